@@ -1,0 +1,132 @@
+#include "ingest/kiss_log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavin1 {
+
+namespace {
+
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+// Closes the descriptor on every path out.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a log for reading; a directory opens on Linux but is no log.
+bool OpenForReading(OpenFile& file, struct stat& info, std::string& error) {
+  if (file.fd() < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (::fstat(file.fd(), &info) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = std::strerror(EISDIR);
+    return false;
+  }
+  return true;
+}
+
+// read() that retries on interruption; returns bytes read, 0 at the end, -1 on error.
+ssize_t ReadSome(int fd, std::uint8_t* into, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+FileBytes ReadWholeFile(const std::string& path) {
+  FileBytes result;
+  OpenFile file(path);
+  struct stat info {};
+  if (!OpenForReading(file, info, result.error)) return result;
+  // One byte more than the size, so the read that finds the end needs no
+  // reallocation of a large log.
+  if (S_ISREG(info.st_mode)) result.bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+  // Read to the end rather than trusting the size: a file may grow, and
+  // special files report none.
+  for (;;) {
+    const std::size_t at = result.bytes.size();
+    const std::size_t want = result.bytes.capacity() > at ? result.bytes.capacity() - at : kChunkSize;
+    result.bytes.resize(at + want);
+    const ssize_t n = ReadSome(file.fd(), result.bytes.data() + at, want);
+    if (n < 0) {
+      result.bytes.clear();
+      result.error = std::strerror(errno);
+      return result;
+    }
+    result.bytes.resize(at + static_cast<std::size_t>(n));
+    if (n == 0) break;
+  }
+  result.ok = true;
+  return result;
+}
+
+LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReader& reader, KissFrameHandler& handler) {
+  LogFileResult result;
+  reader.BeginLog();
+  reader.Feed(bytes, handler);
+  reader.EndLog();
+  result.bytesRead = bytes.size();
+  result.counts = reader.Counts();
+  return result;
+}
+
+LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler) {
+  FileBytes file = ReadWholeFile(path);
+  // An unreadable log is read as an empty one: no frames, nothing else changes.
+  LogFileResult result = ReadKissLogBytes(file.bytes, reader, handler);
+  result.readable = file.ok;
+  result.error = std::move(file.error);
+  return result;
+}
+
+LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
+                                const std::function<void(std::uint64_t)>& progress) {
+  LogFileResult result;
+  reader.BeginLog();
+  OpenFile file(path);
+  struct stat info {};
+  if (OpenForReading(file, info, result.error)) {
+    std::vector<std::uint8_t> chunk(kChunkSize);
+    for (;;) {
+      const ssize_t n = ReadSome(file.fd(), chunk.data(), chunk.size());
+      if (n < 0) {
+        result.readable = false;
+        result.error = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      reader.Feed(std::span(chunk.data(), static_cast<std::size_t>(n)), handler);
+      result.bytesRead += static_cast<std::uint64_t>(n);
+      if (progress) progress(result.bytesRead);
+    }
+  } else {
+    result.readable = false;
+  }
+  reader.EndLog();
+  result.counts = reader.Counts();
+  return result;
+}
+
+}  // namespace tavin1

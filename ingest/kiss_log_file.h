@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ingest/kiss_log_reader.h"
+
+namespace tavin1 {
+
+struct FileBytes {
+  std::vector<std::uint8_t> bytes;
+  bool ok = false;
+  std::string error;  // the reason, when !ok
+};
+
+// Reads a whole file in one go. A directory, a missing or unreadable file
+// gives !ok and the reason as the system words it.
+FileBytes ReadWholeFile(const std::string& path);
+
+struct LogFileResult {
+  bool readable = true;
+  std::string error;  // why the log could not be read, when !readable
+  std::uint64_t bytesRead = 0;
+  KissCounts counts;
+};
+
+// One log into the reader, read whole. A log that cannot be read yields no
+// frames; its reason is returned, nothing is printed.
+LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler);
+
+// The same, read in fixed chunks so memory stays flat however large the log.
+// `progress` (may be empty) is called after each chunk with the bytes so far.
+LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
+                                const std::function<void(std::uint64_t)>& progress = {});
+
+// An in-memory log through the same path as a file.
+LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReader& reader,
+                               KissFrameHandler& handler);
+
+}  // namespace tavin1

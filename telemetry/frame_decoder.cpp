@@ -1,0 +1,172 @@
+#include "telemetry/frame_decoder.h"
+
+#include <array>
+#include <charconv>
+
+#include "ingest/field_readers.h"
+
+namespace tavin1 {
+
+namespace {
+
+enum class Reader : std::uint8_t { Byte, Int8, UInt16BE, Int16BE, UInt32BE };
+enum class Scaling : std::uint8_t { None, Percent, Multiply, MultiplySubtract };
+
+struct ChannelField {
+  int position;
+  Reader reader;
+  Scaling scaling;
+  double factor;
+  double offset;
+};
+
+constexpr ChannelField Raw(int position, Reader reader) { return {position, reader, Scaling::None, 0, 0}; }
+constexpr ChannelField Scaled(int position, double factor) {
+  return {position, Reader::UInt16BE, Scaling::Multiply, factor, 0};
+}
+
+// Positions are 1-based frame positions; the information field starts at 18.
+constexpr std::array<ChannelField, kChannelCount> kFields{{
+    {26, Reader::Byte, Scaling::Percent, 0, 0},  // 0
+    {27, Reader::Byte, Scaling::Percent, 0, 0},
+    {28, Reader::Byte, Scaling::Percent, 0, 0},
+    Raw(29, Reader::Int8),
+    Raw(30, Reader::Byte),
+    Raw(31, Reader::UInt16BE),  // 5
+    Raw(33, Reader::UInt16BE),
+    Raw(35, Reader::Byte),
+    Scaled(36, 1.46484),
+    Raw(38, Reader::UInt16BE),
+    Raw(40, Reader::Byte),  // 10
+    Raw(41, Reader::Byte),
+    Raw(42, Reader::Byte),
+    Raw(43, Reader::UInt16BE),
+    Raw(45, Reader::Byte),
+    Raw(46, Reader::UInt16BE),  // 15
+    Raw(48, Reader::Byte),
+    Raw(49, Reader::Byte),
+    Raw(50, Reader::Byte),
+    Raw(51, Reader::UInt16BE),
+    Raw(53, Reader::Byte),  // 20
+    Raw(54, Reader::Byte),
+    Raw(55, Reader::UInt16BE),
+    Raw(57, Reader::UInt16BE),
+    Raw(59, Reader::UInt16BE),
+    {61, Reader::UInt16BE, Scaling::MultiplySubtract, 0.377722, 276.19},  // 25
+    Scaled(63, 5.237),
+    Scaled(65, 5.237),
+    Scaled(67, 5.237),
+    Scaled(69, 5.237),
+    Scaled(71, 0.00431085),  // 30
+    Scaled(73, 0.005865),
+    Scaled(75, 0.008971),
+    Scaled(77, 0.01349),
+    Scaled(79, 0.0249),
+    Scaled(81, 0.9775),  // 35
+    Scaled(83, 0.9775),
+    Scaled(85, 0.0249),
+    Scaled(87, 0.9775),
+    Scaled(89, 0.9775),
+    Scaled(91, 0.0249),  // 40
+    Scaled(93, 0.9775),
+    Scaled(95, 0.9775),
+    // Position 97 belongs to no channel.
+    Raw(98, Reader::UInt16BE),
+    Raw(100, Reader::UInt16BE),
+    Raw(102, Reader::UInt32BE),  // 45
+    Raw(106, Reader::UInt32BE),
+    Raw(110, Reader::UInt32BE),
+    Raw(114, Reader::UInt32BE),
+    Raw(118, Reader::UInt32BE),
+    Raw(122, Reader::UInt32BE),  // 50
+    Raw(126, Reader::UInt16BE),
+    Raw(128, Reader::Int8),
+    Raw(129, Reader::Int8),
+    Raw(130, Reader::Int8),
+    Raw(131, Reader::Int8),  // 55
+    Raw(132, Reader::Int8),
+    Raw(133, Reader::Int8),
+    Raw(134, Reader::Int8),
+    Raw(135, Reader::Int8),
+    Raw(136, Reader::Int8),  // 60
+    Raw(137, Reader::Int8),
+    Raw(138, Reader::Int16BE),
+    Raw(140, Reader::Int16BE),
+    Raw(142, Reader::Int16BE),
+    Raw(144, Reader::Int16BE),  // 65
+    Raw(146, Reader::Int16BE),
+    Raw(148, Reader::Int16BE),
+}};
+
+// The scaled channels are computed exactly as written, in this order, so the
+// last bit (and with it the CSV's two decimals) matches.
+double Scale(const ChannelField& field, std::int64_t x) {
+  switch (field.scaling) {
+    case Scaling::Percent: return static_cast<double>(100 * x) / 256;
+    case Scaling::Multiply: return static_cast<double>(x) * field.factor;
+    case Scaling::MultiplySubtract: return static_cast<double>(x) * field.factor - field.offset;
+    case Scaling::None: break;
+  }
+  return static_cast<double>(x);
+}
+
+ChannelValue ReadChannel(const FrameBuffer& frame, const ChannelField& field) {
+  switch (field.reader) {
+    case Reader::Byte: {
+      const std::uint8_t x = frame[field.position];
+      if (field.scaling != Scaling::None) return ChannelValue::Double(Scale(field, x));
+      return ChannelValue::UnsignedByte(x);
+    }
+    case Reader::Int8: return ChannelValue::Int16(ReadInt8(frame, field.position));
+    case Reader::Int16BE: return ChannelValue::Int16(ReadInt16BE(frame, field.position));
+    case Reader::UInt32BE: return ChannelValue::Int32(ReadUInt32BE(frame, field.position));
+    case Reader::UInt16BE: {
+      const std::int32_t x = ReadUInt16BE(frame, field.position);
+      if (field.scaling != Scaling::None) return ChannelValue::Double(Scale(field, x));
+      return ChannelValue::Int32(x);
+    }
+  }
+  return {};
+}
+
+char CallSignCharacter(std::uint8_t byte) {
+  // byte / 2 to the nearest whole number, halves to the even neighbour.
+  int code = byte / 2;
+  if ((byte & 1) != 0 && (code & 1) != 0) ++code;
+  return static_cast<char>(code);
+}
+
+}  // namespace
+
+std::string CallSignText(const FrameBuffer& frame) {
+  std::string text;
+  text.reserve(16);
+  for (int p = 9; p <= 14; ++p) text += CallSignCharacter(frame[p]);
+  text += " -> ";
+  for (int p = 2; p <= 7; ++p) text += CallSignCharacter(frame[p]);
+  return text;
+}
+
+void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime, const DateTimeFormatter& dateFormatter,
+                          TelemetryRecord& record) {
+  record.receiveTime.assign(receiveTime);
+
+  record.obcTime.clear();
+  if (const std::optional<DateTime> obc = UnixSecondsToDate(ReadUInt32LE(frame, 18))) {
+    dateFormatter.Append(record.obcTime, *obc);
+  }
+
+  const std::uint32_t uptime = ReadUInt32LE(frame, 22);
+  char digits[16];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, uptime);
+  (void)ec;
+  record.uptime.assign(digits, end);
+  record.uptime += " -> ";
+  record.uptime += FormatUptime(ReadUInt32LE(frame, 22));
+
+  for (std::size_t channel = 0; channel < kFields.size(); ++channel) {
+    record.channels[channel] = ReadChannel(frame, kFields[channel]);
+  }
+}
+
+}  // namespace tavin1

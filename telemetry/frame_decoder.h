@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ingest/frame_buffer.h"
+#include "telemetry/record_store.h"
+#include "telemetry/time_conversions.h"
+
+namespace tavin1 {
+
+// "SOURCE -> DEST  ": source call sign (positions 9-14), " -> ", destination
+// (2-7); each character is the byte / 2, halves to the even neighbour, so
+// always 16 bytes. Codes above 127 are kept as bytes.
+std::string CallSignText(const FrameBuffer& frame);
+
+// Fills `record` from the 149-byte telemetry frame in `frame`: receive time,
+// OBC time, uptime, then channels 0 to 67 in order. Every field is written.
+void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime,
+                          const DateTimeFormatter& dateFormatter, TelemetryRecord& record);
+
+}  // namespace tavin1

@@ -1,0 +1,53 @@
+#include "telemetry/telemetry_session.h"
+
+#include "telemetry/frame_decoder.h"
+
+namespace tavin1 {
+
+TelemetrySession::TelemetrySession(const DateTimeFormatter& dateFormatter) : dateFormatter_(dateFormatter) {
+  uploadList_.reserve(RecordStore::kCapacity);
+}
+
+void TelemetrySession::ResetRecords() {
+  store_.Reset();
+  uploadList_.clear();
+}
+
+void TelemetrySession::OnTelemetryFrame(const KissLogReader& reader) {
+  // The call signs are shown for every frame decoded, stored or not.
+  if (observer_ != nullptr) observer_->OnCallSigns(CallSignText(reader.Frame()));
+  TelemetryRecord* record = store_.BeginRecord();
+  if (record == nullptr) return;
+  DecodeTelemetryFrame(reader.Frame(), reader.CurrentReceiveTime(), dateFormatter_, *record);
+  uploadList_.push_back(reader.FrameHexText());
+}
+
+LoadReport TelemetrySession::Finish(std::string path, const LogFileResult& result, std::uint64_t storedBefore,
+                                    std::uint64_t notStoredBefore) {
+  LoadReport report;
+  report.path = std::move(path);
+  report.readable = result.readable;
+  report.error = result.error;
+  report.bytesRead = result.bytesRead;
+  report.counts = result.counts;
+  report.stored = static_cast<std::uint64_t>(store_.RecordCount()) - storedBefore;
+  report.notStored = store_.NotStored() - notStoredBefore;
+  if (observer_ != nullptr) observer_->OnLogFinished();
+  return report;
+}
+
+LoadReport TelemetrySession::LoadKissLog(const std::string& path) {
+  const auto storedBefore = static_cast<std::uint64_t>(store_.RecordCount());
+  const std::uint64_t notStoredBefore = store_.NotStored();
+  const LogFileResult result = ReadKissLogFile(path, reader_, *this);
+  return Finish(path, result, storedBefore, notStoredBefore);
+}
+
+LoadReport TelemetrySession::LoadKissBytes(std::span<const std::uint8_t> bytes, std::string name) {
+  const auto storedBefore = static_cast<std::uint64_t>(store_.RecordCount());
+  const std::uint64_t notStoredBefore = store_.NotStored();
+  const LogFileResult result = ReadKissLogBytes(bytes, reader_, *this);
+  return Finish(std::move(name), result, storedBefore, notStoredBefore);
+}
+
+}  // namespace tavin1

@@ -1,0 +1,223 @@
+#include "telemetry/time_conversions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tavin1 {
+
+namespace {
+
+// Days since 1970-01-01 to a Gregorian date (proleptic), for any int64 day.
+DateTime CivilFromDays(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+  DateTime out;
+  out.day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  out.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  out.year = static_cast<int>(yearOfEra + era * 400 + (out.month <= 2 ? 1 : 0));
+  return out;
+}
+
+void AppendNumber(std::string& out, std::int64_t value, int minDigits) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
+  (void)ec;
+  if (value < 0) out += '-';
+  for (int pad = minDigits - static_cast<int>(end - buffer); pad > 0; --pad) out += '0';
+  out.append(buffer, end);
+}
+
+}  // namespace
+
+std::optional<DateTime> UnixSecondsToDate(double seconds) {
+  // Well beyond the years 100 to 9999 either way; keeps the integer math safe.
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return std::nullopt;
+  const auto whole = static_cast<std::int64_t>(std::floor(seconds));
+  std::int64_t days = whole / 86400;
+  std::int64_t rest = whole % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  DateTime out = CivilFromDays(days);
+  if (out.year < 100 || out.year > 9999) return std::nullopt;
+  out.hour = static_cast<int>(rest / 3600);
+  out.minute = static_cast<int>(rest % 3600 / 60);
+  out.second = static_cast<int>(rest % 60);
+  return out;
+}
+
+std::string FormatUptime(double s) {
+  const double days = std::floor(s / 86400);
+  const double hours = std::floor((s - days * 86400) / 3600);
+  const double minutes = std::floor((s - days * 86400 - hours * 3600) / 60);
+  const double secs = std::nearbyint(s - days * 86400 - hours * 3600 - minutes * 60);
+  std::string out;
+  out.reserve(16);
+  if (std::fabs(days) < 9e18) {
+    AppendNumber(out, static_cast<std::int64_t>(days), 1);
+  } else {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, days, std::chars_format::fixed, 0);
+    if (ec == std::errc()) out.append(buffer, end);
+  }
+  out += "d ";
+  AppendNumber(out, static_cast<std::int64_t>(hours), 2);
+  out += ':';
+  AppendNumber(out, static_cast<std::int64_t>(minutes), 2);
+  out += ':';
+  AppendNumber(out, static_cast<std::int64_t>(secs), 2);
+  return out;
+}
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::size_t RunLength(std::string_view pattern, std::size_t at) {
+  std::size_t n = 1;
+  while (at + n < pattern.size() && pattern[at + n] == pattern[at]) ++n;
+  return n;
+}
+
+bool HasAmPm(std::string_view pattern) {
+  bool quoted = false;
+  for (char c : pattern) {
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && (c == 'a' || c == 'A')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PatternDateTimeFormatter::Supports(std::string_view pattern) {
+  bool quoted = false;
+  for (std::size_t at = 0; at < pattern.size();) {
+    const char c = pattern[at];
+    if (c == '\'') {
+      quoted = !quoted;
+      ++at;
+      continue;
+    }
+    if (quoted || !IsLetter(c)) {
+      ++at;
+      continue;
+    }
+    const std::size_t n = RunLength(pattern, at);
+    bool known = false;
+    switch (c) {
+      case 'd': case 'M': case 'h': case 'H': case 'm': case 's': known = n <= 2; break;
+      case 'y': known = n == 2 || n == 4; break;
+      case 'a': case 'A': known = n == 1; break;
+      case 'p': case 'P': known = n == 1 && at > 0 && (pattern[at - 1] == 'a' || pattern[at - 1] == 'A'); break;
+      default: break;
+    }
+    if (!known) return false;
+    at += n;
+  }
+  return !quoted;
+}
+
+PatternDateTimeFormatter::PatternDateTimeFormatter(std::string_view pattern, std::string amText, std::string pmText)
+    : am_(std::move(amText)), pm_(std::move(pmText)) {
+  const bool twelveHour = HasAmPm(pattern);
+  auto literal = [&](std::string_view text) {
+    if (pieces_.empty() || pieces_.back().token != Token::Literal) pieces_.push_back({Token::Literal, {}});
+    pieces_.back().literal += text;
+  };
+  for (std::size_t at = 0; at < pattern.size();) {
+    const char c = pattern[at];
+    if (c == '\'') {
+      // Quoted text; '' inside or outside quotes is one quote.
+      if (at + 1 < pattern.size() && pattern[at + 1] == '\'') {
+        literal("'");
+        at += 2;
+        continue;
+      }
+      std::size_t close = at + 1;
+      std::string text;
+      while (close < pattern.size()) {
+        if (pattern[close] == '\'') {
+          if (close + 1 < pattern.size() && pattern[close + 1] == '\'') {
+            text += '\'';
+            close += 2;
+            continue;
+          }
+          break;
+        }
+        text += pattern[close++];
+      }
+      literal(text);
+      at = close + 1;
+      continue;
+    }
+    const std::size_t n = IsLetter(c) ? RunLength(pattern, at) : 1;
+    std::optional<Token> token;
+    switch (c) {
+      case 'd': if (n <= 2) token = n == 1 ? Token::Day : Token::Day2; break;
+      case 'M': if (n <= 2) token = n == 1 ? Token::Month : Token::Month2; break;
+      case 'y': if (n == 2 || n == 4) token = n == 2 ? Token::Year2 : Token::Year4; break;
+      case 'h':
+        if (n <= 2) {
+          if (twelveHour) token = n == 1 ? Token::Hour12 : Token::Hour12_2;
+          else token = n == 1 ? Token::Hour24 : Token::Hour24_2;
+        }
+        break;
+      case 'H': if (n <= 2) token = n == 1 ? Token::Hour24 : Token::Hour24_2; break;
+      case 'm': if (n <= 2) token = n == 1 ? Token::Minute : Token::Minute2; break;
+      case 's': if (n <= 2) token = n == 1 ? Token::Second : Token::Second2; break;
+      case 'A': case 'a': {
+        token = c == 'A' ? Token::AmPmUpper : Token::AmPmLower;
+        const bool pair = at + 1 < pattern.size() && (pattern[at + 1] == 'P' || pattern[at + 1] == 'p');
+        at += pair ? 2 : 1;
+        pieces_.push_back({*token, {}});
+        continue;
+      }
+      default: break;
+    }
+    if (token) {
+      pieces_.push_back({*token, {}});
+    } else {
+      literal(pattern.substr(at, n));
+    }
+    at += n;
+  }
+}
+
+void PatternDateTimeFormatter::Append(std::string& out, const DateTime& v) const {
+  for (const Piece& piece : pieces_) {
+    switch (piece.token) {
+      case Token::Literal: out += piece.literal; break;
+      case Token::Day: AppendNumber(out, v.day, 1); break;
+      case Token::Day2: AppendNumber(out, v.day, 2); break;
+      case Token::Month: AppendNumber(out, v.month, 1); break;
+      case Token::Month2: AppendNumber(out, v.month, 2); break;
+      case Token::Year2: AppendNumber(out, v.year % 100, 2); break;
+      case Token::Year4: AppendNumber(out, v.year, 4); break;
+      case Token::Hour12: AppendNumber(out, v.hour % 12 == 0 ? 12 : v.hour % 12, 1); break;
+      case Token::Hour12_2: AppendNumber(out, v.hour % 12 == 0 ? 12 : v.hour % 12, 2); break;
+      case Token::Hour24: AppendNumber(out, v.hour, 1); break;
+      case Token::Hour24_2: AppendNumber(out, v.hour, 2); break;
+      case Token::Minute: AppendNumber(out, v.minute, 1); break;
+      case Token::Minute2: AppendNumber(out, v.minute, 2); break;
+      case Token::Second: AppendNumber(out, v.second, 1); break;
+      case Token::Second2: AppendNumber(out, v.second, 2); break;
+      case Token::AmPmUpper:
+      case Token::AmPmLower: {
+        const std::string& text = v.hour < 12 ? am_ : pm_;
+        for (char c : text) {
+          if (piece.token == Token::AmPmUpper) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+          else out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace tavin1

@@ -1,0 +1,102 @@
+#include "telemetry/value_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tavin1 {
+namespace {
+
+TEST(TwoDecimals, Table) {
+  const std::pair<double, const char*> cases[] = {
+      {2, "2.00"},          {-1.5, "-1.50"},      {3.25, "3.25"},         {3.125, "3.13"},
+      {-3.125, "-3.13"},    {0.125, "0.13"},      {2.675, "2.67"},        {1.005, "1.00"},
+      {0.005, "0.01"},      {-0.001, "0.00"},     {-0.004999, "0.00"},    {-0.0, "0.00"},
+      {-276.19, "-276.19"}, {99.609375, "99.61"}, {343199.375, "343199.38"}, {1e20, "100000000000000000000.00"},
+      {4294967295.0, "4294967295.00"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(TwoDecimals(value, '.'), text) << value;
+  EXPECT_EQ(TwoDecimals(3.25, ','), "3,25");
+  EXPECT_EQ(TwoDecimals(-276.19, ','), "-276,19");
+}
+
+// Exact reference: the full decimal expansion of the double, then two
+// decimals with ties away from zero.
+std::string ReferenceTwoDecimals(double v) {
+  char buffer[1200];
+  std::snprintf(buffer, sizeof buffer, "%.1100f", v < 0 ? -v : v);
+  std::string digits(buffer);
+  const std::size_t point = digits.find('.');
+  std::string whole = digits.substr(0, point);
+  std::string cents = digits.substr(point + 1, 2);
+  const std::string rest = digits.substr(point + 3);
+  const bool up = rest[0] >= '5';
+  std::string number = whole + cents;
+  if (up) {
+    int k = static_cast<int>(number.size()) - 1;
+    while (k >= 0 && number[static_cast<std::size_t>(k)] == '9') number[static_cast<std::size_t>(k--)] = '0';
+    if (k < 0) number.insert(number.begin(), '1');
+    else ++number[static_cast<std::size_t>(k)];
+  }
+  std::string out = number.substr(0, number.size() - 2) + "." + number.substr(number.size() - 2);
+  if (v < 0 && out.find_first_not_of("0.") != std::string::npos) out.insert(out.begin(), '-');
+  return out;
+}
+
+// Every value the decoder can store as a double, against the exact reference.
+TEST(TwoDecimals, ExactForEveryDecodableValue) {
+  for (int x = 0; x <= 255; ++x) {
+    const double v = static_cast<double>(100 * x) / 256;
+    ASSERT_EQ(TwoDecimals(v, '.'), ReferenceTwoDecimals(v)) << x;
+  }
+  const double factors[] = {1.46484, 5.237, 0.00431085, 0.005865, 0.008971, 0.01349, 0.0249, 0.9775};
+  for (int x = 0; x <= 0xFFFF; ++x) {
+    for (double factor : factors) {
+      const double v = static_cast<double>(x) * factor;
+      ASSERT_EQ(TwoDecimals(v, '.'), ReferenceTwoDecimals(v)) << x << " * " << factor;
+    }
+    const double board = static_cast<double>(x) * 0.377722 - 276.19;
+    ASSERT_EQ(TwoDecimals(board, '.'), ReferenceTwoDecimals(board)) << x;
+  }
+}
+
+TEST(PlainText, Table) {
+  EXPECT_EQ(PlainText(ChannelValue(), '.'), "");
+  EXPECT_EQ(PlainText(ChannelValue::Int16(-1), '.'), "-1");
+  EXPECT_EQ(PlainText(ChannelValue::UnsignedByte(255), '.'), "255");
+  EXPECT_EQ(PlainText(ChannelValue::Int32(4294967295), '.'), "4294967295");
+  EXPECT_EQ(PlainText(ChannelValue::Double(50), '.'), "50");
+  EXPECT_EQ(PlainText(ChannelValue::Double(-276.19), ','), "-276,19");
+  EXPECT_EQ(PlainText(ChannelValue::Double(0.00431085), '.'), "0.00431085");
+  EXPECT_EQ(PlainText(ChannelValue::Double(3 * 0.00431085), '.'), "0.01293255");
+  EXPECT_EQ(PlainText(ChannelValue::Double(0.1 + 0.2), '.'), "0.3");
+  EXPECT_EQ(PlainText(ChannelValue::Double(1234 * 5.237), '.'), "6462.458");
+  EXPECT_EQ(PlainText(ChannelValue::Double(1e20), '.'), "100000000000000000000");
+  EXPECT_EQ(PlainText(ChannelValue::Double(-0.0), '.'), "0");
+}
+
+TEST(FormatForDisplay, EachFormat) {
+  const PatternDateTimeFormatter iso("yyyy-MM-dd HH:mm:ss");
+  const DisplayContext point{'.', &iso};
+  const DisplayContext comma{',', &iso};
+  using F = DisplayFormat;
+  EXPECT_EQ(FormatForDisplay(ChannelValue::UnsignedByte(165), F::Hexadecimal, point), "&HA5");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::Int32(305419896), F::Hexadecimal, point), "&H12345678");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::Int32(0), F::Hexadecimal, point), "&H0");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::Int16(-1), F::Hexadecimal, point), "&HFFFF");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::UnsignedByte(0), F::ObcSelector, point), "OBC1");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::UnsignedByte(1), F::ObcSelector, point), "OBC2");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::UnsignedByte(2), F::ObcSelector, point), std::nullopt);
+  EXPECT_EQ(FormatForDisplay(ChannelValue(), F::ObcSelector, point), std::nullopt);
+  EXPECT_EQ(FormatForDisplay(ChannelValue::Double(-276.19), F::TwoDecimals, comma), "-276,19");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::Double(50), F::TwoDecimals, point), "50.00");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::Int16(-1), F::Plain, point), "-1");
+  EXPECT_EQ(FormatForDisplay(ChannelValue::Int32(1520262656), F::Date, point), "2018-03-05 15:10:56");
+  for (F format : {F::Plain, F::TwoDecimals, F::Hexadecimal, F::Date}) {
+    EXPECT_EQ(FormatForDisplay(ChannelValue(), format, point), "");
+  }
+}
+
+}  // namespace
+}  // namespace tavin1
