@@ -52,19 +52,15 @@ std::optional<DateTime> UnixSecondsToDate(double seconds) {
 }
 
 std::string FormatUptime(double s) {
+  // Past 2^53 seconds are no longer whole numbers; nothing passes such counts.
+  if (!std::isfinite(s) || std::fabs(s) > 9007199254740992.0) return {};
   const double days = std::floor(s / 86400);
   const double hours = std::floor((s - days * 86400) / 3600);
   const double minutes = std::floor((s - days * 86400 - hours * 3600) / 60);
   const double secs = std::nearbyint(s - days * 86400 - hours * 3600 - minutes * 60);
   std::string out;
   out.reserve(16);
-  if (std::fabs(days) < 9e18) {
-    AppendNumber(out, static_cast<std::int64_t>(days), 1);
-  } else {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, days, std::chars_format::fixed, 0);
-    if (ec == std::errc()) out.append(buffer, end);
-  }
+  AppendNumber(out, static_cast<std::int64_t>(days), 1);
   out += "d ";
   AppendNumber(out, static_cast<std::int64_t>(hours), 2);
   out += ':';

@@ -1,0 +1,112 @@
+// Files that are not good logs: each is read without a crash, the frames that
+// are in it are decoded, and what could not be read is said.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "telemetry/telemetry_session.h"
+#include "tests/core/test_frames.h"
+
+namespace tavin1 {
+namespace {
+
+using testing::Bytes;
+using testing::KissLog;
+using testing::TelemetryFrame;
+using testing::TimestampRecord;
+
+namespace fs = std::filesystem;
+
+struct HostileCase {
+  const char* name;
+  std::string fileName;
+  Bytes content;
+  std::uint64_t telemetryFrames;
+  std::uint64_t timestampRecords;
+};
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+std::vector<HostileCase> Cases() {
+  const Bytes good = TelemetryFrame().Set(75, {0x03, 0x34}).bytes;
+  return {
+      {"Empty", "empty.kss", {}, 0, 0},
+      {"OneByte", "one.kss", {0x42}, 0, 0},
+      {"OnlyFend", "fend.kss", {0xC0}, 0, 0},
+      {"NoFendIn10MB", "nofend.kss", Bytes(10u << 20, 0x55), 0, 0},
+      {"TenMBOfFesc", "fesc.kss", Concat({Bytes(10u << 20, 0xDB), KissLog({good})}), 1, 0},
+      {"Frame40000Bytes", "big.kss", Concat({KissLog({Bytes(40000, 0x01)}), KissLog({good})}), 1, 0},
+      {"TimestampOf1Byte", "ts1.kss", KissLog({Bytes{9}, good}), 1, 1},
+      {"TimestampOf600Bytes", "ts600.kss", KissLog({TimestampRecord(std::string(599, 'T')), good}), 1, 1},
+      {"AllFF", "ff.kss", KissLog({Bytes(149, 0xFF)}), 1, 0},
+      {"AllZero", "zero.kss", KissLog({Bytes(149, 0x00)}), 1, 0},
+      {"ShellCharactersInName", "pass 1 'a' \"b\" $(touch x) ä.kss", KissLog({good, good}), 2, 0},
+  };
+}
+
+class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInput, ReadsWhatIsThere) {
+  const HostileCase& c = GetParam();
+  const fs::path dir = fs::temp_directory_path() / ("tavin1-hostile-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / c.fileName;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(c.content.data()), static_cast<std::streamsize>(c.content.size()));
+  }
+  const PatternDateTimeFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  TelemetrySession session(formatter);
+  const LoadReport report = session.LoadKissLog(path.string());
+  fs::remove_all(dir);
+
+  EXPECT_TRUE(report.readable) << report.error;
+  EXPECT_EQ(report.bytesRead, c.content.size());
+  EXPECT_EQ(report.counts.telemetryFrames, c.telemetryFrames);
+  EXPECT_EQ(report.counts.timestampRecords, c.timestampRecords);
+  EXPECT_EQ(static_cast<std::uint64_t>(session.Store().RecordCount()), c.telemetryFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileInput, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileInput, DecodesTheExtremeFramesCompletely) {
+  const PatternDateTimeFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  TelemetrySession session(formatter);
+  session.LoadKissBytes(KissLog({Bytes(149, 0xFF), Bytes(149, 0x00)}));
+  ASSERT_EQ(session.Store().RecordCount(), 2);
+  const TelemetryRecord& ones = *session.Store().Slot(1);
+  EXPECT_EQ(ones.obcTime, "2106-02-07 06:28:15");
+  EXPECT_EQ(ones.channels[50], ChannelValue::Int32(4294967295));
+  EXPECT_EQ(ones.channels[67], ChannelValue::Int16(-1));
+  EXPECT_EQ(session.Store().Slot(2)->obcTime, "1970-01-01 00:00:00");
+}
+
+TEST(HostileInput, UnreadableLogsSayWhy) {
+  const PatternDateTimeFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  TelemetrySession session(formatter);
+  const fs::path dir = fs::temp_directory_path() / ("tavin1-unreadable-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+
+  EXPECT_EQ(session.LoadKissLog(dir.string()).error, "Is a directory");
+  EXPECT_EQ(session.LoadKissLog((dir / "missing.kss").string()).error, "No such file or directory");
+
+  const fs::path locked = dir / "locked.kss";
+  std::ofstream(locked) << "\xC0";
+  ::chmod(locked.c_str(), 0);
+  const LoadReport report = session.LoadKissLog(locked.string());
+  fs::remove_all(dir);
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which reads any file";
+  EXPECT_FALSE(report.readable);
+  EXPECT_EQ(report.error, "Permission denied");
+}
+
+}  // namespace
+}  // namespace tavin1
