@@ -39,47 +39,9 @@ double AssembleInteger(std::span<const std::uint8_t> bytes, int firstIndex, std:
   return result;
 }
 
-namespace {
-
-// The one bounds check every field read goes through.
-void CheckField(int position, int width) {
-  if (!FrameBuffer::Holds(position) || !FrameBuffer::Holds(position + width - 1)) {
-    throw FieldReadError("field of " + std::to_string(width) + " bytes at position " + std::to_string(position) +
-                         " lies outside the frame buffer");
-  }
-}
-
-}  // namespace
-
-// The readers give exactly what AssembleInteger gives for their byte runs
-// (a test holds them to that); plain integer arithmetic keeps decoding fast.
-std::int32_t ReadUInt16BE(const FrameBuffer& frame, int position) {
-  CheckField(position, 2);
-  return (frame[position] << 8) | frame[position + 1];
-}
-
-std::int16_t ReadInt16BE(const FrameBuffer& frame, int position) {
-  CheckField(position, 2);
-  const int value = (frame[position] << 8) | frame[position + 1];
-  return static_cast<std::int16_t>(value > 32767 ? value - 65536 : value);
-}
-
-std::uint32_t ReadUInt32BE(const FrameBuffer& frame, int position) {
-  CheckField(position, 4);
-  return (std::uint32_t{frame[position]} << 24) | (std::uint32_t{frame[position + 1]} << 16) |
-         (std::uint32_t{frame[position + 2]} << 8) | std::uint32_t{frame[position + 3]};
-}
-
-std::uint32_t ReadUInt32LE(const FrameBuffer& frame, int position) {
-  CheckField(position, 4);
-  return std::uint32_t{frame[position]} | (std::uint32_t{frame[position + 1]} << 8) |
-         (std::uint32_t{frame[position + 2]} << 16) | (std::uint32_t{frame[position + 3]} << 24);
-}
-
-std::int16_t ReadInt8(const FrameBuffer& frame, int position) {
-  CheckField(position, 1);
-  const int byte = frame[position];
-  return static_cast<std::int16_t>(byte > 127 ? byte - 256 : byte);
+void ThrowFieldOutsideFrame(int position, int width) {
+  throw FieldReadError("field of " + std::to_string(width) + " bytes at position " + std::to_string(position) +
+                       " lies outside the frame buffer");
 }
 
 }  // namespace tavin1

@@ -162,7 +162,7 @@ void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime
   (void)ec;
   record.uptime.assign(digits, end);
   record.uptime += " -> ";
-  record.uptime += FormatUptime(ReadUInt32LE(frame, 22));
+  AppendUptime(record.uptime, ReadUInt32LE(frame, 22));
 
   for (std::size_t channel = 0; channel < kFields.size(); ++channel) {
     record.channels[channel] = ReadChannel(frame, kFields[channel]);

@@ -1,6 +1,5 @@
 #include "telemetry/time_conversions.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace tavin1 {
@@ -24,11 +23,16 @@ DateTime CivilFromDays(std::int64_t days) {
 
 void AppendNumber(std::string& out, std::int64_t value, int minDigits) {
   char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
-  (void)ec;
-  if (value < 0) out += '-';
-  for (int pad = minDigits - static_cast<int>(end - buffer); pad > 0; --pad) out += '0';
-  out.append(buffer, end);
+  char* const end = buffer + sizeof buffer;
+  char* at = end;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (end - at < minDigits) *--at = '0';
+  if (value < 0) *--at = '-';
+  out.append(at, end);
 }
 
 }  // namespace
@@ -52,14 +56,18 @@ std::optional<DateTime> UnixSecondsToDate(double seconds) {
 }
 
 std::string FormatUptime(double s) {
+  std::string out;
+  AppendUptime(out, s);
+  return out;
+}
+
+void AppendUptime(std::string& out, double s) {
   // Past 2^53 seconds are no longer whole numbers; nothing passes such counts.
-  if (!std::isfinite(s) || std::fabs(s) > 9007199254740992.0) return {};
+  if (!std::isfinite(s) || std::fabs(s) > 9007199254740992.0) return;
   const double days = std::floor(s / 86400);
   const double hours = std::floor((s - days * 86400) / 3600);
   const double minutes = std::floor((s - days * 86400 - hours * 3600) / 60);
   const double secs = std::nearbyint(s - days * 86400 - hours * 3600 - minutes * 60);
-  std::string out;
-  out.reserve(16);
   AppendNumber(out, static_cast<std::int64_t>(days), 1);
   out += "d ";
   AppendNumber(out, static_cast<std::int64_t>(hours), 2);
@@ -67,7 +75,6 @@ std::string FormatUptime(double s) {
   AppendNumber(out, static_cast<std::int64_t>(minutes), 2);
   out += ':';
   AppendNumber(out, static_cast<std::int64_t>(secs), 2);
-  return out;
 }
 
 namespace {

@@ -25,8 +25,10 @@ struct DateTime {
 // result falls outside the years 100 to 9999 or the count is not finite.
 std::optional<DateTime> UnixSecondsToDate(double seconds);
 
-// "<days>d HH:MM:SS" for a whole, non-negative count of seconds.
+// "<days>d HH:MM:SS" for a whole, non-negative count of seconds; empty for a
+// count that is not finite or beyond 2^53.
 std::string FormatUptime(double seconds);
+void AppendUptime(std::string& out, double seconds);
 
 // Turns a date-time value into the date-and-time text of the user's region.
 // The window and the batch tool build it from the locale; tests pin one.
