@@ -20,6 +20,12 @@ std::string TwoDecimals(double v, char decimalSeparator);
 // write it; empty for an empty value.
 void AppendTwoDecimals(std::string& out, const ChannelValue& v, char decimalSeparator);
 
+// The same written at `out`, for the line builders that fill a buffer: the
+// end of what was written, or nullptr for a double of 1e9 or more (or not
+// finite), which needs AppendTwoDecimals. At most kMaxShortTwoDecimals chars.
+inline constexpr int kMaxShortTwoDecimals = 16;
+char* WriteTwoDecimals(char* out, const ChannelValue& v, char decimalSeparator);
+
 // The plain text: decimal digits for the integer kinds, up to 15 significant
 // digits without exponent for a double, "" for empty.
 std::string PlainText(const ChannelValue& v, char decimalSeparator);

@@ -44,21 +44,45 @@ std::string ReferenceTwoDecimals(double v) {
   return out;
 }
 
+// Both two-decimal writers, the string one and the buffer one the CSV uses.
+void ExpectExact(double v) {
+  const std::string expected = ReferenceTwoDecimals(v);
+  ASSERT_EQ(TwoDecimals(v, '.'), expected) << v;
+  char buffer[kMaxShortTwoDecimals];
+  const char* end = WriteTwoDecimals(buffer, ChannelValue::Double(v), '.');
+  ASSERT_NE(end, nullptr) << v;
+  ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), expected) << v;
+}
+
 // Every value the decoder can store as a double, against the exact reference.
 TEST(TwoDecimals, ExactForEveryDecodableValue) {
-  for (int x = 0; x <= 255; ++x) {
-    const double v = static_cast<double>(100 * x) / 256;
-    ASSERT_EQ(TwoDecimals(v, '.'), ReferenceTwoDecimals(v)) << x;
-  }
+  for (int x = 0; x <= 255; ++x) ExpectExact(static_cast<double>(100 * x) / 256);
   const double factors[] = {1.46484, 5.237, 0.00431085, 0.005865, 0.008971, 0.01349, 0.0249, 0.9775};
   for (int x = 0; x <= 0xFFFF; ++x) {
-    for (double factor : factors) {
-      const double v = static_cast<double>(x) * factor;
-      ASSERT_EQ(TwoDecimals(v, '.'), ReferenceTwoDecimals(v)) << x << " * " << factor;
-    }
-    const double board = static_cast<double>(x) * 0.377722 - 276.19;
-    ASSERT_EQ(TwoDecimals(board, '.'), ReferenceTwoDecimals(board)) << x;
+    for (double factor : factors) ExpectExact(static_cast<double>(x) * factor);
+    ExpectExact(static_cast<double>(x) * 0.377722 - 276.19);
   }
+}
+
+TEST(TwoDecimals, BufferWriterCoversEveryKindAndDefersHugeDoubles) {
+  const std::pair<ChannelValue, const char*> cases[] = {
+      {ChannelValue(), ""},
+      {ChannelValue::UnsignedByte(255), "255,00"},
+      {ChannelValue::Int16(-32768), "-32768,00"},
+      {ChannelValue::Int32(-2147483648LL), "-2147483648,00"},
+      {ChannelValue::Int32(4294967295LL), "4294967295,00"},
+      {ChannelValue::Double(-999999999.995), "-1000000000,00"},
+      {ChannelValue::Double(-0.001), "0,00"},
+  };
+  for (const auto& [value, text] : cases) {
+    char buffer[kMaxShortTwoDecimals];
+    const char* end = WriteTwoDecimals(buffer, value, ',');
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(buffer), end), text);
+  }
+  char buffer[kMaxShortTwoDecimals];
+  EXPECT_EQ(WriteTwoDecimals(buffer, ChannelValue::Double(1e9), '.'), nullptr);
+  EXPECT_EQ(WriteTwoDecimals(buffer, ChannelValue::Double(-1.0 / 0.0), '.'), nullptr);
 }
 
 TEST(PlainText, Table) {

@@ -1,0 +1,250 @@
+// tavin1-csv: the window's CSV export as a batch tool, for logs of any size.
+
+#include <unistd.h>
+
+#include <QLocale>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "cli/csv_batch.h"
+#include "export/atomic_file.h"
+#include "export/export_names.h"
+#include "locale/locale_formats.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "tavin1-csv";
+constexpr std::string_view kVersionText = "tavin1-csv 0.1";
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr std::string_view kHelpText =
+    "Usage: tavin1-csv [OPTION]... LOG...\n"
+    "Decode the telemetry frames of KISS logs into one semicolon-separated CSV file:\n"
+    "the header line, then one line per telemetry frame of all LOGs, in the order given.\n"
+    "The receive time carries from one log to the next. Lines end in CR LF.\n"
+    "\n"
+    "  -o, --output FILE  write to FILE (replaced in one step) instead of standard output\n"
+    "      --summary      print per log on standard error: telemetry frames decoded,\n"
+    "                     timestamp records and pieces ignored\n"
+    "      --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "The decimal separator follows the locale (LC_ALL, LC_NUMERIC, LANG).\n"
+    "Exit status: 0 done, 1 a log could not be read or the CSV could not be written,\n"
+    "2 bad usage.\n"
+    "\n"
+    "Example: tavin1-csv -o pass.csv logs/pass1.kss logs/pass2.kss\n";
+
+void PrintError(const std::string& text) {
+  std::string line(kProgram);
+  line += ": ";
+  line += text;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int UsageError(const std::string& text) {
+  PrintError(text + "; try 'tavin1-csv --help'");
+  return kExitUsage;
+}
+
+struct Arguments {
+  std::optional<std::string> output;
+  bool summary = false;
+  std::vector<std::string> logs;
+};
+
+// Returns an exit code when the run ends here (help, version, bad usage).
+std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      args.logs.emplace_back(arg);
+      continue;
+    }
+    std::optional<std::string_view> output;
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help") {
+      std::fwrite(kHelpText.data(), 1, kHelpText.size(), stdout);
+      return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    } else if (arg == "--version") {
+      std::printf("%.*s\n", static_cast<int>(kVersionText.size()), kVersionText.data());
+      return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    } else if (arg == "--summary") {
+      args.summary = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 >= argc) return UsageError("option '" + std::string(arg) + "' needs a file name");
+      output = argv[++i];
+    } else if (arg.starts_with("--output=")) {
+      output = arg.substr(9);
+    } else if (arg.starts_with("-o")) {
+      output = arg.substr(2);
+    } else {
+      return UsageError("unknown option '" + std::string(arg) + "'");
+    }
+    if (output) {
+      if (args.output) return UsageError("only one output file can be given");
+      if (output->empty()) return UsageError("the output file name is empty");
+      args.output = std::string(*output);
+    }
+  }
+  if (args.logs.empty()) return UsageError("no log given");
+  return std::nullopt;
+}
+
+class StdoutWriter final : public tavin1::CsvBlockWriter {
+ public:
+  bool WriteBlock(std::string_view block) override {
+    while (!block.empty()) {
+      const ssize_t written = ::write(STDOUT_FILENO, block.data(), block.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        error = std::system_category().message(errno);
+        return false;
+      }
+      block.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+  std::string error;
+};
+
+class FileWriter final : public tavin1::CsvBlockWriter {
+ public:
+  explicit FileWriter(tavin1::AtomicFile& file) : file_(file) {}
+  bool WriteBlock(std::string_view block) override { return file_.Write(block); }
+
+ private:
+  tavin1::AtomicFile& file_;
+};
+
+// An interrupted run must not leave its half-written temporary file behind.
+char g_tempPath[4096];
+
+extern "C" void RemoveTempAndDie(int signal) {
+  if (g_tempPath[0] != '\0') ::unlink(g_tempPath);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void GuardTempFile(const std::string& tempPath) {
+  if (tempPath.empty() || tempPath.size() >= sizeof g_tempPath) return;
+  std::memcpy(g_tempPath, tempPath.c_str(), tempPath.size() + 1);
+  struct sigaction action {};
+  action.sa_handler = RemoveTempAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
+void ReleaseTempFile() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+  g_tempPath[0] = '\0';
+}
+
+class Reporter final : public tavin1::CsvBatchObserver {
+ public:
+  explicit Reporter(bool summary) : summary_(summary), progress_(::isatty(STDERR_FILENO) == 1) {}
+
+  void OnProgress(const std::string& path, std::uint64_t bytesRead, std::uint64_t frames) override {
+    if (!progress_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - lastShown_ < std::chrono::milliseconds(200)) return;
+    lastShown_ = now;
+    shown_ = true;
+    std::fprintf(stderr, "\r%s: %.1f MiB, %llu frames\033[K", path.c_str(),
+                 static_cast<double>(bytesRead) / (1024.0 * 1024.0), static_cast<unsigned long long>(frames));
+    std::fflush(stderr);
+  }
+
+  void OnLogFinished(const tavin1::CsvBatchLogReport& report) override {
+    ClearProgress();
+    if (!report.readable) PrintError(report.path + ": " + report.error);
+    if (summary_) {
+      std::fprintf(stderr, "%s: %llu telemetry frames decoded, %llu timestamp records, %llu pieces ignored\n",
+                   report.path.c_str(), static_cast<unsigned long long>(report.counts.telemetryFrames),
+                   static_cast<unsigned long long>(report.counts.timestampRecords),
+                   static_cast<unsigned long long>(report.counts.ignoredPieces));
+    }
+  }
+
+  void ClearProgress() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool summary_;
+  bool progress_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point lastShown_{};
+};
+
+int Run(const Arguments& args) {
+  if (args.output) {
+    for (const std::string& log : args.logs) {
+      if (tavin1::NamesSameFile(*args.output, log)) {
+        PrintError("-o " + *args.output + " is the input log " + log + "; choose another output file");
+        return kExitUsage;
+      }
+    }
+  }
+
+  const QLocale locale = QLocale::system();
+  const std::unique_ptr<tavin1::DateTimeFormatter> dateFormatter = tavin1::MakeDateTimeFormatter(locale);
+  tavin1::CsvBatchOptions options;
+  options.decimalSeparator = tavin1::DecimalSeparator(locale);
+  options.dateFormatter = dateFormatter.get();
+
+  Reporter reporter(args.summary);
+  tavin1::AtomicFile file;
+  StdoutWriter stdoutWriter;
+  FileWriter fileWriter(file);
+  tavin1::CsvBlockWriter* writer = &stdoutWriter;
+  if (args.output) {
+    if (!file.Open(*args.output)) {
+      PrintError("cannot write " + *args.output + ": " + file.Error());
+      return kExitFailed;
+    }
+    GuardTempFile(file.TempPath());
+    writer = &fileWriter;
+  }
+
+  const tavin1::CsvBatchResult result = tavin1::WriteLogsAsCsv(args.logs, options, *writer, &reporter);
+  reporter.ClearProgress();
+
+  bool written = !result.writeFailed;
+  if (args.output) {
+    written = written && file.Commit();
+    ReleaseTempFile();
+    if (!written) PrintError("cannot write " + *args.output + ": " + file.Error());
+  } else if (!written) {
+    PrintError("cannot write the standard output: " + stdoutWriter.error);
+  }
+  return written && result.AllReadable() ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (const std::optional<int> exitCode = ParseArguments(argc, argv, args)) return *exitCode;
+  return Run(args);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "export/export_result.h"
+#include "telemetry/record_store.h"
+
+namespace tavin1 {
+
+using ChannelCaptions = std::array<std::string_view, kChannelCount>;
+
+// The 68 captions of the channel catalogue, as the window shows them.
+const ChannelCaptions& CatalogueCaptions();
+
+// The CSV layout, shared by the window's export and the batch tool so that
+// their bytes agree. Every field is followed by ";", every line ends in CR LF.
+//
+// "time;" and the 68 captions.
+void AppendCsvHeader(std::string& out, const ChannelCaptions& captions);
+// The receive time as received (any byte), then the 68 values in the
+// two-decimal form; a channel without a value gives an empty field.
+void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator);
+
+// The header and records 1 to RecordCount, into the CSV file named after the
+// loaded log.
+ExportResult WriteCsvFile(const std::string& currentInputFile, const RecordStore& store,
+                          const ChannelCaptions& captions, char decimalSeparator);
+
+}  // namespace tavin1

@@ -1,0 +1,16 @@
+#include "export/export_file.h"
+
+#include "export/atomic_file.h"
+#include "export/export_names.h"
+
+namespace tavin1 {
+
+ExportResult WriteExportFile(std::string_view currentInputFile, const std::string& target, std::string_view content) {
+  if (NamesSameFile(target, currentInputFile)) return FailedResult(target, kWouldReplaceLogReason);
+  // The user may pull the file away right after the status line says so.
+  const std::string error = WriteFileAtomically(target, content, /*sync=*/true);
+  if (!error.empty()) return FailedResult(target, error);
+  return WrittenResult(target);
+}
+
+}  // namespace tavin1

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavin1 {
+
+inline constexpr std::string_view kNoInputFileText = "no input file";
+
+// What an export did, for the status line.
+struct ExportResult {
+  bool ok = false;
+  std::string path;        // the file written or meant; empty for "no input file"
+  std::string statusText;  // "<path> has been written", "no input file" or the failure
+};
+
+ExportResult NoInputFileResult();
+ExportResult WrittenResult(const std::string& path);
+// "<path> has not been written: <reason>"
+ExportResult FailedResult(const std::string& path, std::string_view reason);
+
+}  // namespace tavin1

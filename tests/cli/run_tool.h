@@ -1,0 +1,78 @@
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tavin1::testing {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;  // empty when standard output went to a given path
+  std::string err;
+};
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `program` with `args` and the locale variables of `locale` only (the
+// test's own LC_* and LANG are dropped). Standard output goes to `stdoutPath`
+// when given, else it is captured.
+inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& locale = {{"LC_ALL", "C"}},
+                       const std::string& stdoutPath = {}) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("LANGUAGE=")) continue;
+    env.push_back(entry);
+  }
+  for (const auto& [name, value] : locale) env.push_back(name + "=" + value);
+
+  char folderPattern[] = "/tmp/tavin1-run-XXXXXX";
+  const std::string folder = ::mkdtemp(folderPattern);
+  const std::string outPath = stdoutPath.empty() ? folder + "/out" : stdoutPath;
+  const std::string errPath = folder + "/err";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  ToolRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (stdoutPath.empty()) run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return run;
+}
+
+}  // namespace tavin1::testing

@@ -1,0 +1,67 @@
+#include "export/export_names.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "temp_folder.h"
+
+namespace tavin1 {
+namespace {
+
+struct NameCase {
+  std::string_view log;
+  std::string_view csv;
+  std::string_view tlm;
+  std::string_view hex;
+};
+
+// Only the file-name part of the log decides; a folder's dots and ".kss" never count.
+constexpr NameCase kNameCases[] = {
+    {"/home/op/logs/pass12.kss", "/home/op/logs/pass12.csv", "/home/op/logs/pass12.tlm", "/home/op/logs/pass12.hex"},
+    {"logs/pass.2018-03-01.kss", "logs/pass.csv", "logs/pass.tlm", "logs/pass.2018-03-01.hex"},
+    {"my.logs/pass.kss", "my.logs/pass.csv", "my.logs/pass.tlm", "my.logs/pass.hex"},
+    {"my.logs/pass", "my.logs/pass.csv", "my.logs/pass.tlm", "my.logs/pass.hex"},
+    {"pass", "pass.csv", "pass.tlm", "pass.hex"},
+    {"pass.kss", "pass.csv", "pass.tlm", "pass.hex"},
+    {"/data.kss/pass.kss", "/data.kss/pass.csv", "/data.kss/pass.tlm", "/data.kss/pass.hex"},
+    {"/data.kss/pass", "/data.kss/pass.csv", "/data.kss/pass.tlm", "/data.kss/pass.hex"},
+    {"a.kss.kss", "a.csv", "a.tlm", "a.hex.hex"},
+    {"logs/pass.KSS", "logs/pass.csv", "logs/pass.tlm", "logs/pass.KSS.hex"},
+    {"logs/pass.txt", "logs/pass.csv", "logs/pass.tlm", "logs/pass.txt.hex"},
+    {"logs/pass.hex", "logs/pass.csv", "logs/pass.tlm", "logs/pass.hex.hex"},
+    {"./pass.kss", "./pass.csv", "./pass.tlm", "./pass.hex"},
+    {"logs/pass.", "logs/pass.csv", "logs/pass.tlm", "logs/pass..hex"},
+    {"C:\\logs\\pass12.kss", "C:\\logs\\pass12.csv", "C:\\logs\\pass12.tlm", "C:\\logs\\pass12.hex"},
+};
+
+class ExportNamesTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ExportNamesTest, DerivesFromTheFileNameOnly) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(CsvPathFor(c.log), c.csv);
+  EXPECT_EQ(TlmPathFor(c.log), c.tlm);
+  EXPECT_EQ(HexPathFor(c.log), c.hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportNamesTest, ::testing::ValuesIn(kNameCases));
+
+TEST(NamesSameFileTest, ByTextAndByFile) {
+  testing::TempFolder folder;
+  const std::string log = folder.Path("pass.kss");
+  testing::WriteFileBytes(log, "log");
+  ASSERT_EQ(::symlink(log.c_str(), folder.Path("pass.csv").c_str()), 0);
+  ASSERT_EQ(::link(log.c_str(), folder.Path("hard.csv").c_str()), 0);
+  testing::WriteFileBytes(folder.Path("other.csv"), "log");
+
+  EXPECT_TRUE(NamesSameFile(log, log));
+  EXPECT_TRUE(NamesSameFile("logs/./x/../pass.csv", "logs/pass.csv"));  // neither exists
+  EXPECT_TRUE(NamesSameFile(folder.Path("pass.csv"), log));
+  EXPECT_TRUE(NamesSameFile(folder.Path("hard.csv"), log));
+  EXPECT_FALSE(NamesSameFile(folder.Path("other.csv"), log));
+  EXPECT_FALSE(NamesSameFile(folder.Path("missing.csv"), log));
+}
+
+}  // namespace
+}  // namespace tavin1
