@@ -5,7 +5,7 @@
 
 namespace tavin1 {
 
-std::string HexFileText(const std::vector<std::string>& uploadList) {
+std::string HexFileText(std::span<const std::string> uploadList) {
   std::size_t size = 0;
   for (const std::string& line : uploadList) size += line.size() + 2;
   std::string out;
@@ -17,7 +17,7 @@ std::string HexFileText(const std::vector<std::string>& uploadList) {
   return out;
 }
 
-ExportResult WriteHexFile(const std::string& currentInputFile, const std::vector<std::string>& uploadList) {
+ExportResult WriteHexFile(const std::string& currentInputFile, std::span<const std::string> uploadList) {
   if (currentInputFile.empty()) return NoInputFileResult();
   return WriteExportFile(currentInputFile, HexPathFor(currentInputFile), HexFileText(uploadList));
 }

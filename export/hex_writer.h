@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,10 @@
 namespace tavin1 {
 
 // The upload list, one line each, ended by CR LF; nothing else.
-std::string HexFileText(const std::vector<std::string>& uploadList);
+std::string HexFileText(std::span<const std::string> uploadList);
 
 // The upload list holds the hex text of every telemetry frame of the current
 // load (TelemetrySession::UploadList); an empty list gives an empty file.
-ExportResult WriteHexFile(const std::string& currentInputFile, const std::vector<std::string>& uploadList);
+ExportResult WriteHexFile(const std::string& currentInputFile, std::span<const std::string> uploadList);
 
 }  // namespace tavin1

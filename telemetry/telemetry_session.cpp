@@ -10,7 +10,7 @@ TelemetrySession::TelemetrySession(const DateTimeFormatter& dateFormatter) : dat
 
 void TelemetrySession::ResetRecords() {
   store_.Reset();
-  uploadList_.clear();
+  uploadCount_ = 0;
 }
 
 void TelemetrySession::OnTelemetryFrame(const KissLogReader& reader) {
@@ -19,7 +19,8 @@ void TelemetrySession::OnTelemetryFrame(const KissLogReader& reader) {
   TelemetryRecord* record = store_.BeginRecord();
   if (record == nullptr) return;
   DecodeTelemetryFrame(reader.Frame(), reader.CurrentReceiveTime(), dateFormatter_, *record);
-  uploadList_.push_back(reader.FrameHexText());
+  if (uploadCount_ == uploadList_.size()) uploadList_.emplace_back();
+  uploadList_[uploadCount_++] = reader.FrameHexText();
 }
 
 LoadReport TelemetrySession::Finish(std::string path, const LogFileResult& result, std::uint64_t storedBefore,

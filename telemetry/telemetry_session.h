@@ -53,7 +53,7 @@ class TelemetrySession final : private KissFrameHandler {
   RecordStore& Store() { return store_; }
   // The hex text of every telemetry frame stored by the current load, in
   // store order: the lines of the HEX upload file.
-  const std::vector<std::string>& UploadList() const { return uploadList_; }
+  std::span<const std::string> UploadList() const { return {uploadList_.data(), uploadCount_}; }
   const KissLogReader& Reader() const { return reader_; }
   const DateTimeFormatter& DateFormatter() const { return dateFormatter_; }
 
@@ -66,7 +66,10 @@ class TelemetrySession final : private KissFrameHandler {
   SessionObserver* observer_ = nullptr;
   KissLogReader reader_;
   RecordStore store_;
+  // Lines beyond uploadCount_ are kept from earlier loads so that their
+  // memory is reused instead of allocated per frame.
   std::vector<std::string> uploadList_;
+  std::size_t uploadCount_ = 0;
 };
 
 }  // namespace tavin1

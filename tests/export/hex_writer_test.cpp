@@ -25,13 +25,15 @@ std::string HexOf(const TelemetryFrameBuilder::Bytes& frame) {
 }
 
 TEST(HexFileTest, EachLineEndsInCrLf) {
-  EXPECT_EQ(HexFileText({"01 0A ", "", "C0 "}), "01 0A \r\n\r\nC0 \r\n");
+  const std::vector<std::string> lines{"01 0A ", "", "C0 "};
+  EXPECT_EQ(HexFileText(lines), "01 0A \r\n\r\nC0 \r\n");
   EXPECT_EQ(HexFileText({}), "");
 }
 
 TEST(HexFileTest, NoInputFile) {
   testing::TempFolder folder;
-  EXPECT_EQ(WriteHexFile("", {"01 "}).statusText, "no input file");
+  const std::vector<std::string> lines{"01 "};
+  EXPECT_EQ(WriteHexFile("", lines).statusText, "no input file");
   EXPECT_TRUE(folder.Names().empty());
 }
 
