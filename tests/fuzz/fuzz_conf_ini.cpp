@@ -1,0 +1,12 @@
+// Arbitrary text as conf.ini.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ui/conf_ini.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const tavin1::ConfIniSettings settings = tavin1::ParseConfIni(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (settings.imagePath && settings.imagePath->size() > size) __builtin_trap();
+  return 0;
+}

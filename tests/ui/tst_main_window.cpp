@@ -1,0 +1,465 @@
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "telemetry/channel_catalogue.h"
+#include "ui/channel_chart_model.h"
+#include "ui/info_window.h"
+#include "ui/main_window.h"
+#include "ui/qt_charts_channel_chart.h"
+#include "ui/sorted_text_list.h"
+#include "ui/value_box.h"
+#include "ui_test_support.h"
+
+namespace tavin1 {
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kLightYellow(255, 255, 192);
+
+template <typename T>
+T* Child(const QWidget& window, const QString& name) {
+  T* child = window.findChild<T*>(name);
+  if (child == nullptr) qWarning("no control named %s", qPrintable(name));
+  return child;
+}
+
+QString Box(const QWidget& window, int channel) {
+  return Child<ValueBox>(window, QStringLiteral("Text1_%1").arg(channel))->text();
+}
+
+QColor BoxColour(const QWidget& window, int channel) {
+  return Child<ValueBox>(window, QStringLiteral("Text1_%1").arg(channel))->background();
+}
+
+QRadioButton* Option(const QWidget& window, int channel) {
+  return Child<QRadioButton>(window, QStringLiteral("Option1_%1").arg(channel));
+}
+
+QString LabelText(const QWidget& window, const char* name) {
+  return Child<QLabel>(window, QString::fromLatin1(name))->text();
+}
+
+QString Counter(const QWidget& window) { return Child<QLineEdit>(window, QStringLiteral("Text2"))->text(); }
+
+QScrollBar* ScrollBar(const QWidget& window) { return Child<QScrollBar>(window, QStringLiteral("HScroll1")); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A window whose program folder is a fresh, empty temporary folder.
+  std::unique_ptr<MainWindow> NewWindow() { return std::make_unique<MainWindow>(test::PinnedRegion(), dir_->path()); }
+
+  QString WriteLog(const QString& name, const std::vector<test::LoggedFrame>& frames) {
+    const QString path = dir_->filePath(name);
+    if (!test::WriteBytes(path, test::KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
+    return path;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+
+ private slots:
+  void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+
+  void windowAfterStartUp() {
+    auto window = NewWindow();
+    QCOMPARE(window->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tavin-1 Telemetry Decoder (QZ0QZ) "));
+    QCOMPARE(window->centralWidget()->size(), QSize(688, 831));
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+
+    QCOMPARE(window->Session().Store().RecordCount(), 0);
+    int units = 0;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+      QVERIFY(Option(*window, channel)->text() != QStringLiteral("Option1"));
+      QVERIFY(!Option(*window, channel)->isChecked());
+      QCOMPARE(Box(*window, channel), QString());
+      QCOMPARE(BoxColour(*window, channel), kWhite);
+      if (!LabelText(*window, qPrintable(QStringLiteral("Label2_%1").arg(channel))).isEmpty()) ++units;
+    }
+    QCOMPARE(units, 42);
+
+    QCOMPARE(LabelText(*window, "Label5"), QStringLiteral("RX Time:"));
+    for (const char* name : {"Label1", "Label3", "Label4", "Label6"}) QCOMPARE(LabelText(*window, name), QString());
+    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QString());
+    QCOMPARE(Counter(*window), QString());
+    QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("Text4"))->text(), QString());
+    QCOMPARE(ScrollBar(*window)->minimum(), 1);
+    QCOMPARE(ScrollBar(*window)->value(), 1);
+    QCOMPARE(ScrollBar(*window)->singleStep(), 1);
+    QCOMPARE(ScrollBar(*window)->pageStep(), 1);
+    QCOMPARE(Child<QCheckBox>(*window, QStringLiteral("Check1"))->text(), QStringLiteral("B"));
+    QVERIFY(Child<QCheckBox>(*window, QStringLiteral("Check1"))->isChecked());
+    QCOMPARE(Child<QPushButton>(*window, QStringLiteral("Command1"))->text(), QStringLiteral("S"));
+    QCOMPARE(window->findChild<QWidget*>(QStringLiteral("MSChart1"))->toolTip(), QStringLiteral("graphical value"));
+
+    QLabel* receiveTime = Child<QLabel>(*window, QStringLiteral("Label3"));
+    QVERIFY(receiveTime->font().bold());
+    QCOMPARE(receiveTime->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(receiveTime->alignment().testFlag(Qt::AlignRight));
+    QVERIFY(Child<QLabel>(*window, QStringLiteral("Label1"))->font().bold());
+    QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("Text4"))->palette().color(QPalette::Text),
+             QColor(128, 128, 128));
+  }
+
+  void channelControls_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("option");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<QRect>("unitLabel");
+    QTest::addColumn<bool>("unitInContainer");
+
+    QTest::newRow("first OBC channel") << 0 << "Load Average" << "%" << "Frame2" << QRect(8, 24, 121, 17)
+                                       << QRect(136, 24, 49, 19) << QRect(192, 24, 25, 17) << true;
+    QTest::newRow("OBC selector without unit") << 4 << "selected OBC" << "" << "Frame2" << QRect(232, 40, 121, 17)
+                                               << QRect(360, 40, 49, 19) << QRect(416, 40, 25, 17) << true;
+    QTest::newRow("wide unit label") << 30 << "3V3 Volt" << "V" << "Frame3" << QRect(8, 72, 121, 17)
+                                     << QRect(136, 72, 49, 19) << QRect(192, 72, 33, 17) << true;
+    QTest::newRow("odd spelling") << 35 << "Panel +Y Cur" << "mA" << "Frame3" << QRect(8, 104, 121, 17)
+                                  << QRect(136, 104, 49, 19) << QRect(192, 104, 25, 17) << true;
+    QTest::newRow("off-screen 38") << 38 << "nc" << "mA" << "" << QRect(1096, 24, 121, 17)
+                                   << QRect(1224, 24, 49, 19) << QRect(1280, 24, 25, 17) << true;
+    QTest::newRow("off-screen 42") << 42 << "nc" << "mA" << "" << QRect(1096, 40, 121, 17)
+                                   << QRect(1224, 40, 49, 19) << QRect(1280, 40, 25, 17) << true;
+    QTest::newRow("ADCS second column") << 47 << "Ctrl Status Reg" << "" << "Frame4" << QRect(240, 24, 121, 17)
+                                        << QRect(368, 24, 49, 19) << QRect(424, 24, 25, 17) << true;
+    QTest::newRow("wide date box, unit off-screen") << 50 << "Time" << "" << "Frame4" << QRect(240, 136, 121, 17)
+                                                    << QRect(368, 136, 201, 19) << QRect(1320, 24, 25, 17) << false;
+    QTest::newRow("last channel") << 67 << "ST200 Volt" << "mV" << "Frame4" << QRect(456, 120, 121, 17)
+                                  << QRect(584, 120, 49, 19) << QRect(640, 120, 25, 17) << true;
+  }
+
+  void channelControls() {
+    QFETCH(int, channel);
+    QFETCH(QString, caption);
+    QFETCH(QString, unit);
+    QFETCH(QString, container);
+    QFETCH(QRect, option);
+    QFETCH(QRect, box);
+    QFETCH(QRect, unitLabel);
+    QFETCH(bool, unitInContainer);
+
+    auto window = NewWindow();
+    QWidget* area = window->centralWidget();
+    QWidget* expectedParent = container.isEmpty() ? area : Child<QWidget>(*window, container);
+    QRadioButton* optionButton = Option(*window, channel);
+    ValueBox* valueBox = Child<ValueBox>(*window, QStringLiteral("Text1_%1").arg(channel));
+    QLabel* unitBox = Child<QLabel>(*window, QStringLiteral("Label2_%1").arg(channel));
+
+    QCOMPARE(optionButton->text(), caption);
+    QCOMPARE(unitBox->text(), unit);
+    QCOMPARE(optionButton->parentWidget(), expectedParent);
+    QCOMPARE(valueBox->parentWidget(), expectedParent);
+    QCOMPARE(unitBox->parentWidget(), unitInContainer ? expectedParent : area);
+    QCOMPARE(optionButton->geometry(), option);
+    QCOMPARE(valueBox->geometry(), box);
+    QCOMPARE(unitBox->geometry(), unitLabel);
+    if (container.isEmpty()) QVERIFY(optionButton->geometry().left() >= area->width());
+  }
+
+  void menus() {
+    auto window = NewWindow();
+    const QList<QPair<QString, QString>> items = {
+        {"MenuFileOpen", "Open Kissfile"},
+        {"MenuFileExit", "Exit"},
+        {"WriteCSVFile", "Write CSV File"},
+        {"WriteTLMFile", "Write TLM File"},
+        {"MnuWriteHexFile", "Write HEX File (upload mission website)"},
+        {"MnuInfo", "Info"},
+    };
+    for (const auto& [name, text] : items) {
+      QAction* action = window->findChild<QAction*>(name);
+      QVERIFY2(action != nullptr, qPrintable(name));
+      QCOMPARE(action->text(), text);
+    }
+    QCOMPARE(Child<QMenu>(*window, QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));
+    QCOMPARE(Child<QMenu>(*window, QStringLiteral("MnuSettings"))->title(), QStringLiteral("TLM File"));
+    // Info stands on the menu bar itself, with no menu behind it.
+    QAction* info = window->findChild<QAction*>(QStringLiteral("MnuInfo"));
+    QVERIFY(window->menuBar()->actions().contains(info));
+    QCOMPARE(info->menu(), nullptr);
+  }
+
+  void confIni_data() {
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("imagePath");  // "<folder>" stands for the program folder
+    QTest::addColumn<bool>("screenshotShown");
+
+    QTest::newRow("no file") << false << QByteArray() << "<folder>" << true;
+    QTest::newRow("empty file") << true << QByteArray() << "<folder>" << true;
+    QTest::newRow("lower-case keys, blanks around =")
+        << true << QByteArray("image_path = /srv/Shots/ \r\nscreenshot = yes\r\n") << "/srv/Shots/" << true;
+    QTest::newRow("two =") << true << QByteArray("IMAGE_PATH=/a=b/\r\n") << "/a=b/" << true;
+    QTest::newRow("tab before =") << true << QByteArray("IMAGE_PATH\t=/x/\r\nSCREENSHOT\t=no\r\n") << "<folder>"
+                                  << true;
+    QTest::newRow("tab in value kept") << true << QByteArray("IMAGE_PATH=\t/x/\r\n") << "\t/x/" << true;
+    QTest::newRow("LF-only lines are one line")
+        << true << QByteArray("IMAGE_PATH=/x/\nSCREENSHOT=no\n") << "/x/\nSCREENSHOT=no\n" << true;
+    QTest::newRow("CR-only lines") << true << QByteArray("IMAGE_PATH=/e/\rjunk line\rSCREENSHOT=nope\r") << "/e/"
+                                   << false;
+    QTest::newRow("byte-order mark hides the first key")
+        << true << QByteArray("\xEF\xBB\xBFSCREENSHOT=no\r\nIMAGE_PATH=/y/\r\n") << "/y/" << true;
+    QTest::newRow("IMAGE_PATH twice") << true << QByteArray("IMAGE_PATH=/first/\r\nIMAGE_PATH=/second/\r\n")
+                                      << "/second/" << true;
+    QTest::newRow("IMAGE_PATH empty") << true << QByteArray("IMAGE_PATH=\r\n") << "" << true;
+    QTest::newRow("comment only in the first column")
+        << true << QByteArray("#IMAGE_PATH=/c/\r\n #=x\r\n # IMAGE_PATH=/c/\r\nIMAGE_PATH=/d/") << "/d/" << true;
+    QTest::newRow("SCREENSHOT yes, no line end") << true << QByteArray("SCREENSHOT=YES") << "<folder>" << true;
+    QTest::newRow("SCREENSHOT yes after no") << true << QByteArray("SCREENSHOT=no\r\nSCREENSHOT=yEs\r\n")
+                                             << "<folder>" << true;
+    QTest::newRow("SCREENSHOT no") << true << QByteArray("SCREENSHOT=no\r\n") << "<folder>" << false;
+    QTest::newRow("SCREENSHOT empty") << true << QByteArray("SCREENSHOT=\r\n") << "<folder>" << false;
+    QTest::newRow("SCREENSHOT yes with more") << true << QByteArray("SCREENSHOT=yes please\r\n") << "<folder>"
+                                              << false;
+  }
+
+  void confIni() {
+    QFETCH(bool, present);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, imagePath);
+    QFETCH(bool, screenshotShown);
+
+    if (present) {
+      QFile file(dir_->filePath(QStringLiteral("conf.ini")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QCOMPARE(file.write(bytes), bytes.size());
+    }
+    auto window = NewWindow();
+    if (imagePath == QStringLiteral("<folder>")) imagePath = dir_->path() + u'/';
+    QCOMPARE(window->ImagePath(), imagePath);
+    QCOMPARE(!Child<QPushButton>(*window, QStringLiteral("Command1"))->isHidden(), screenshotShown);
+  }
+
+  void viewAfterLoadingLog() {
+    // Frame 1 sets the display formats apart; frame 2 holds an OBC selector
+    // value the box cannot show; frame 3 selects OBC2.
+    TelemetryFrameBuilder first = NominalTelemetryFrame();
+    first.Set(26, {0x80})                   // channel 0: 50
+        .Set(30, {0})                       // channel 4: OBC1
+        .SetUInt16BE(31, 0)                 // channel 5: hexadecimal zero
+        .Set(35, {165})                     // channel 7: &HA5
+        .SetUInt16BE(61, 0)                 // channel 25: -276.19
+        .SetUInt32BE(102, 305419896)        // channel 45: &H12345678
+        .SetUInt32BE(122, 1520262656)       // channel 50: a date
+        .SetInt16BE(138, -1)                // channel 62
+        .SetObcTime(1520262656)
+        .SetUptime(90061);
+    TelemetryFrameBuilder second = NominalTelemetryFrame();
+    second.Set(30, {2}).SetUptime(0);
+    TelemetryFrameBuilder third = NominalTelemetryFrame();
+    third.Set(30, {1}).SetCallSigns("QZ0QZ", "TAVIN1");
+    const QString path = WriteLog(QStringLiteral("pass.kss"), {{"2018-03-05 15:10:56", first},
+                                                               {"2018-03-05 15:11:56", second},
+                                                               {"2018-03-06 15:10:56", third}});
+
+    auto window = NewWindow();
+    window->LoadLogs({path});
+    QCOMPARE(window->CurrentInputFile(), path);
+    QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("Text4"))->text(), path);
+
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 3"));
+    QCOMPARE(Box(*window, 0), QStringLiteral("50.00"));
+    QCOMPARE(Box(*window, 4), QStringLiteral("OBC1"));
+    QCOMPARE(Box(*window, 5), QStringLiteral("&H0"));
+    QCOMPARE(Box(*window, 7), QStringLiteral("&HA5"));
+    QCOMPARE(Box(*window, 25), QStringLiteral("-276.19"));
+    QCOMPARE(Box(*window, 45), QStringLiteral("&H12345678"));
+    QCOMPARE(Box(*window, 50), QStringLiteral("05.03.2018 15:10:56"));
+    QCOMPARE(Box(*window, 62), QStringLiteral("-1"));
+    QCOMPARE(LabelText(*window, "Label1"), QStringLiteral("OBC: 05.03.2018 15:10:56"));
+    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(LabelText(*window, "Label4"), QStringLiteral("up: 90061 -> 1d 01:01:01"));
+    // The call signs of the frame decoded last, whatever frame is shown.
+    QCOMPARE(LabelText(*window, "Label6"), QStringLiteral("TAVIN1 -> QZ0QZ "));
+
+    // Channel 32 is selected after the load.
+    QVERIFY(Option(*window, 32)->isChecked());
+    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QStringLiteral("Battery Volt (V)"));
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+      QCOMPARE(BoxColour(*window, channel), channel == 32 ? kLightYellow : kWhite);
+      QCOMPARE(Option(*window, channel)->isChecked(), channel == 32);
+    }
+
+    ScrollBar(*window)->setValue(2);
+    QCOMPARE(Counter(*window), QStringLiteral("#2 / 3"));
+    QCOMPARE(Box(*window, 4), QStringLiteral("OBC1"));  // 2 is no OBC: the box keeps its text
+    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:11:56"));
+    QCOMPARE(LabelText(*window, "Label4"), QStringLiteral("up: 0 -> 0d 00:00:00"));
+    ScrollBar(*window)->setValue(3);
+    QCOMPARE(Box(*window, 4), QStringLiteral("OBC2"));
+    QCOMPARE(LabelText(*window, "Label6"), QStringLiteral("TAVIN1 -> QZ0QZ "));
+  }
+
+  void channelSelectionAcrossContainers() {
+    auto window = NewWindow();
+    window->LoadLogs({WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(3))});
+
+    Option(*window, 38)->click();  // off-screen, on the window itself
+    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QStringLiteral("nc (mA)"));
+    QVERIFY(!Option(*window, 32)->isChecked());
+
+    Option(*window, 45)->click();  // "ADCS" group
+    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QStringLiteral("ADCS Status"));
+    QCOMPARE(window->View().SelectedChannel(), 45);
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+      QCOMPARE(Option(*window, channel)->isChecked(), channel == 45);
+      QCOMPARE(BoxColour(*window, channel), channel == 45 ? kLightYellow : kWhite);
+    }
+
+    Option(*window, 45)->click();  // clicking the ticked button keeps it ticked
+    QVERIFY(Option(*window, 45)->isChecked());
+    QCOMPARE(window->ChartModel().Channel(), 45);
+  }
+
+  void scrollBarWithoutFrames() {
+    auto window = NewWindow();
+    // Before any load the refresh finds the maximum 0 below the position 1.
+    window->View().NavigationRefresh();
+    QCOMPARE(Counter(*window), QString());
+    QCOMPARE(Box(*window, 32), QString());
+    QCOMPARE(window->View().Scroll().Maximum(), 0);
+    QCOMPARE(ScrollBar(*window)->maximum(), 1);
+    QCOMPARE(ScrollBar(*window)->value(), 1);
+
+    // A load without telemetry after one with: the selection at its end
+    // still shows slot 1 as the earlier load left it.
+    window->LoadLogs({WriteLog(QStringLiteral("full.kss"), test::MinuteFrames(5))});
+    ScrollBar(*window)->setValue(4);
+    const QString slot1Value = QStringLiteral("7.18");  // 800 counts of 0.008971 V
+    const QString emptyLog = dir_->filePath(QStringLiteral("empty.kss"));
+    QVERIFY(test::WriteBytes(emptyLog, {kKissFend, kKissFend}));
+    window->LoadLogs({emptyLog});
+    QCOMPARE(window->Session().Store().RecordCount(), 0);
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 0"));
+    QCOMPARE(Box(*window, 32), slot1Value);
+    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(ScrollBar(*window)->value(), 1);
+    QCOMPARE(window->Chart().RowCount(), 0);
+  }
+
+  void positionAboveNewMaximum() {
+    auto window = NewWindow();
+    window->LoadLogs({WriteLog(QStringLiteral("fifty.kss"), test::MinuteFrames(50))});
+    ScrollBar(*window)->setValue(40);
+    QCOMPARE(Counter(*window), QStringLiteral("#40 / 50"));
+
+    std::vector<test::LoggedFrame> ten = test::MinuteFrames(10);
+    for (auto& logged : ten) logged.receiveTime.replace(0, 10, "2018-04-01");
+    window->LoadLogs({WriteLog(QStringLiteral("ten.kss"), ten)});
+    QCOMPARE(ScrollBar(*window)->maximum(), 10);
+    QCOMPARE(ScrollBar(*window)->value(), 10);
+    QCOMPARE(Counter(*window), QStringLiteral("#10 / 10"));
+    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-04-01 15:19:56"));
+  }
+
+  void logsOfOneLoadFollowEachOther() {
+    auto window = NewWindow();
+    const QString a = WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(2));
+    const QString b = WriteLog(QStringLiteral("b.kss"), test::MinuteFrames(3));
+    window->LoadLogs({a, b});
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(window->CurrentInputFile(), b);
+    QCOMPARE(window->Chart().RowCount(), 5);
+    window->LoadLogs({a});
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 2"));
+  }
+
+  void chartInWindow() {
+    auto window = NewWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // The screenshot canvas covers the inner area once the window is up.
+    QCOMPARE(window->Picture2().size(), QSize(688, 831));
+    window->LoadLogs({WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(12))});
+    QtChartsChannelChart& chart = window->Chart();
+    QCOMPARE(chart.RowCount(), 12);
+    QCOMPARE(chart.Style(), ChartStyle::Bars);
+    QCOMPARE(chart.AxisLabels().first(), QStringLiteral("15:10:56"));
+    QCOMPARE(chart.MarkerRow(), 0);
+
+    QCheckBox* bars = Child<QCheckBox>(*window, QStringLiteral("Check1"));
+    bars->click();
+    QCOMPARE(chart.Style(), ChartStyle::Line);
+    QCOMPARE(window->ChartModel().Channel(), 32);
+    bars->click();
+    QCOMPARE(chart.Style(), ChartStyle::Bars);
+
+    // A click on a bar shows that frame, as a move of the scroll bar would.
+    QCoreApplication::processEvents();
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, {}, chart.RowPosition(7));
+    QCOMPARE(ScrollBar(*window)->value(), 8);
+    QCOMPARE(Counter(*window), QStringLiteral("#8 / 12"));
+    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:17:56"));
+    QCOMPARE(chart.MarkerRow(), 7);
+
+    QCOMPARE(window->ChartModel().RowToolTip(7),
+             QStringLiteral("#8\nRX Time: 2018-03-05 15:17:56\nBattery Volt: 7.239597 V"));
+  }
+
+  void infoWindow() {
+    auto window = NewWindow();
+    QAction* info = window->findChild<QAction*>(QStringLiteral("MnuInfo"));
+    info->trigger();
+    QPointer<InfoWindow> first = window->Info();
+    QVERIFY(first != nullptr);
+    info->trigger();
+    QCOMPARE(window->Info(), first.data());
+    int infoWindows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<InfoWindow*>(top) != nullptr) ++infoWindows;
+    }
+    QCOMPARE(infoWindows, 1);
+
+    QCOMPARE(first->windowTitle(), QStringLiteral("Info"));
+    QCOMPARE(first->parentWidget(), nullptr);
+    QVERIFY(!first->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!first->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QCOMPARE(first->size(), QSize(579, 331));
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("Version 0.1    (23 Feb 2018)"));
+    QLabel* title = first->findChild<QLabel*>(QStringLiteral("Label1"));
+    QCOMPARE(title->text(), QStringLiteral("Tavin-1 Telemetry Decoder"));
+    QCOMPARE(title->font().pointSizeF(), 13.5);
+    const QString disclaimer = first->findChild<QLabel*>(QStringLiteral("Label11"))->text();
+    QCOMPARE(disclaimer, disclaimer.toUpper());
+    QVERIFY(disclaimer.contains(QStringLiteral("WARRANT")) || disclaimer.contains(QStringLiteral("PROMISE")));
+    QVERIFY(disclaimer.contains(QStringLiteral("LIABILITY")));
+
+    // Closed, it goes; chosen again, it comes back the same.
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    info->trigger();
+    QVERIFY(window->Info() != nullptr);
+    QCOMPARE(window->Info()->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("Version 0.1    (23 Feb 2018)"));
+  }
+
+  void sortedFileList() {
+    SortedTextList list;
+    for (const char* path : {"/logs/c.kss", "/logs/A.kss", "/logs/b.kss", "/logs/a.kss"}) {
+      list.Add(QString::fromLatin1(path));
+    }
+    QCOMPARE(list.Items(), QStringList({"/logs/A.kss", "/logs/a.kss", "/logs/b.kss", "/logs/c.kss"}));
+  }
+};
+
+}  // namespace tavin1
+
+QTEST_MAIN(tavin1::MainWindowTest)
+#include "tst_main_window.moc"

@@ -1,0 +1,61 @@
+#include "ui/channel_grid.h"
+
+#include <QLabel>
+#include <QRadioButton>
+
+#include "ui/frame_view.h"
+#include "ui/value_box.h"
+
+namespace tavin1 {
+
+ChannelGrid::ChannelGrid(FrameView& view, const std::array<QWidget*, 4>& containers, QObject* parent)
+    : QObject(parent), view_(view) {
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    const ChannelPlace place = PlaceOf(channel);
+    QWidget* container = containers[static_cast<std::size_t>(place.container)];
+    QWidget* unitContainer = containers[static_cast<std::size_t>(place.unitContainer)];
+    const QString index = QString::number(channel);
+
+    auto* option = new QRadioButton(view.Caption(channel), container);
+    option->setObjectName(QStringLiteral("Option1_") + index);
+    option->setGeometry(TwipsRect(place.optionX, place.top, kOptionWidth, kOptionHeight));
+    // Exclusivity spans all four containers, so the view keeps it, not Qt.
+    option->setAutoExclusive(false);
+    connect(option, &QRadioButton::clicked, this, [this, channel] {
+      view_.SelectChannel(channel);
+      ShowCheckedOption();  // a click on the ticked button must not untick it
+    });
+
+    auto* box = new ValueBox(container);
+    box->setObjectName(QStringLiteral("Text1_") + index);
+    box->setGeometry(TwipsRect(place.boxX, place.top, place.boxWidth, kBoxHeight));
+
+    auto* unit = new QLabel(view.Unit(channel), unitContainer);
+    unit->setObjectName(QStringLiteral("Label2_") + index);
+    unit->setGeometry(TwipsRect(place.unitX, place.unitTop, place.unitWidth, kUnitHeight));
+
+    options_[static_cast<std::size_t>(channel)] = option;
+    boxes_[static_cast<std::size_t>(channel)] = box;
+    units_[static_cast<std::size_t>(channel)] = unit;
+    ShowBoxColour(channel);
+  }
+
+  connect(&view_, &FrameView::CaptionChanged, this,
+          [this](int channel) { Option(channel)->setText(view_.Caption(channel)); });
+  connect(&view_, &FrameView::UnitChanged, this,
+          [this](int channel) { Unit(channel)->setText(view_.Unit(channel)); });
+  connect(&view_, &FrameView::BoxTextChanged, this,
+          [this](int channel) { Box(channel)->setText(view_.BoxText(channel)); });
+  connect(&view_, &FrameView::BoxColourChanged, this, &ChannelGrid::ShowBoxColour);
+  connect(&view_, &FrameView::CheckedOptionChanged, this, &ChannelGrid::ShowCheckedOption);
+}
+
+void ChannelGrid::ShowCheckedOption() {
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    Option(channel)->setChecked(channel == view_.CheckedOption());
+  }
+}
+
+void ChannelGrid::ShowBoxColour(int channel) { Box(channel)->setBackground(view_.BoxColour(channel)); }
+
+}  // namespace tavin1

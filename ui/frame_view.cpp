@@ -1,0 +1,140 @@
+#include "ui/frame_view.h"
+
+#include <utility>
+
+namespace tavin1 {
+
+FrameView::FrameView(const RecordStore& store, DisplayContext context, QObject* parent)
+    : QObject(parent), store_(store), context_(context) {
+  // Until the first caption arrives the buttons read as the empty design does.
+  captions_.fill(QStringLiteral("Option1"));
+}
+
+void FrameView::SetChannelCaption(int channel, std::string_view caption) {
+  if (!IsChannel(channel)) return;
+  QString text = QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+  if (captions_[Index(channel)] == text) return;
+  captions_[Index(channel)] = std::move(text);
+  emit CaptionChanged(channel);
+}
+
+void FrameView::SetChannelUnit(int channel, std::string_view unit) {
+  if (!IsChannel(channel)) return;
+  QString text = QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
+  if (units_[Index(channel)] == text) return;
+  units_[Index(channel)] = std::move(text);
+  emit UnitChanged(channel);
+}
+
+QColor FrameView::BoxColour(int channel) const {
+  return channel == highlighted_ ? kSelectedBoxColour : kBoxColour;
+}
+
+void FrameView::ApplyMaximum() {
+  const int before = scroll_.Position();
+  const int maximumBefore = scroll_.Maximum();
+  scroll_.SetMaximum(store_.RecordCount());
+  if (scroll_.Maximum() != maximumBefore) emit ScrollRangeChanged();
+  if (scroll_.Position() != before) {
+    // The scroll bar moved by itself; it reacts as to any other move.
+    emit PositionChanged();
+    NavigationRefresh();
+  }
+}
+
+void FrameView::WriteCounter() {
+  QString text = QStringLiteral("#%1 / %2").arg(scroll_.Position()).arg(scroll_.Maximum());
+  if (counter_ == text) return;
+  counter_ = std::move(text);
+  emit CounterChanged();
+}
+
+void FrameView::SetBoxText(int channel, QString text) {
+  QString& box = boxTexts_[Index(channel)];
+  if (box == text) return;
+  box = std::move(text);
+  emit BoxTextChanged(channel);
+}
+
+void FrameView::ShowCurrentFrame() {
+  ApplyMaximum();
+  WriteCounter();
+  // The slot is not checked against the number of stored frames: with none
+  // stored, slot 1 still shows whatever an earlier load left in it.
+  const TelemetryRecord* record = store_.Slot(scroll_.Position());
+  if (record == nullptr) return;
+
+  const auto& catalogue = ChannelCatalogue();
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    const auto text = FormatForDisplay(record->channels[Index(channel)], catalogue[Index(channel)].format,
+                                       context_);
+    // No text: the box keeps what it showed (the OBC selector beyond 0 and 1).
+    if (text) SetBoxText(channel, QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  }
+
+  QString obcTime = QStringLiteral("OBC: ") + QString::fromUtf8(record->obcTime.data(),
+                                                                static_cast<qsizetype>(record->obcTime.size()));
+  QString receiveTime = QString::fromLatin1(record->receiveTime.data(),
+                                            static_cast<qsizetype>(record->receiveTime.size()));
+  QString uptime = QStringLiteral("up: ") + QString::fromUtf8(record->uptime.data(),
+                                                             static_cast<qsizetype>(record->uptime.size()));
+  if (obcTime != obcTime_ || receiveTime != receiveTime_ || uptime != uptime_) {
+    obcTime_ = std::move(obcTime);
+    receiveTime_ = std::move(receiveTime);
+    uptime_ = std::move(uptime);
+    emit FrameLabelsChanged();
+  }
+}
+
+void FrameView::NavigationRefresh() {
+  ApplyMaximum();
+  if (scroll_.Position() > scroll_.Maximum()) return;
+  WriteCounter();
+  ShowCurrentFrame();
+}
+
+void FrameView::SetHighlight(int channel) {
+  if (highlighted_ == channel) return;
+  const int previous = highlighted_;
+  highlighted_ = channel;
+  if (previous != kNoChannel) emit BoxColourChanged(previous);
+  emit BoxColourChanged(channel);
+}
+
+void FrameView::SelectChannel(int channel) {
+  if (!IsChannel(channel)) return;
+  selectedChannel_ = channel;
+
+  const QString& unit = units_[Index(channel)];
+  QString caption = unit.isEmpty() ? captions_[Index(channel)]
+                                   : captions_[Index(channel)] + QStringLiteral(" (") + unit + u')';
+  if (caption != chartCaption_) {
+    chartCaption_ = std::move(caption);
+    emit ChartCaptionChanged();
+  }
+
+  // The option buttons stand in four containers, each of which keeps only
+  // its own buttons exclusive; one ticked button in the whole grid is kept
+  // here.
+  if (checkedOption_ != channel) {
+    checkedOption_ = channel;
+    emit CheckedOptionChanged();
+  }
+  SetHighlight(channel);
+
+  ApplyMaximum();
+  ShowCurrentFrame();
+  emit ChartRequested(channel);
+}
+
+void FrameView::MoveTo(int position) {
+  if (!scroll_.MoveTo(position)) return;
+  emit PositionChanged();
+  NavigationRefresh();
+}
+
+void FrameView::ClearValueBoxes() {
+  for (int channel = 0; channel < kChannelCount; ++channel) SetBoxText(channel, QString());
+}
+
+}  // namespace tavin1

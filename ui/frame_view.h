@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include "telemetry/channel_catalogue.h"
+#include "telemetry/record_store.h"
+#include "telemetry/value_format.h"
+#include "ui/scroll_range.h"
+
+namespace tavin1 {
+
+// What the channel grid, the frame labels, the counter and the scroll bar
+// show, and the three operations that change it: showing the frame under the
+// scroll bar, the refresh after the scroll bar moved, and selecting a
+// channel. Widgets render it from the signals; it never reads them back.
+class FrameView final : public QObject, public ChannelControls {
+  Q_OBJECT
+
+ public:
+  static constexpr QColor kBoxColour{255, 255, 255};
+  static constexpr QColor kSelectedBoxColour{255, 255, 192};
+  static constexpr int kNoChannel = -1;
+
+  // `store` and the date formatter in `context` must outlive the view.
+  FrameView(const RecordStore& store, DisplayContext context, QObject* parent = nullptr);
+
+  void SetChannelCaption(int channel, std::string_view caption) override;
+  void SetChannelUnit(int channel, std::string_view unit) override;
+
+  // Writes the frame at the scroll position into the boxes and labels.
+  void ShowCurrentFrame();
+  // What follows a move of the scroll bar.
+  void NavigationRefresh();
+  // A click on the channel's option button: ticks it, clears every other
+  // button, highlights its box, shows the frame and asks for its chart.
+  void SelectChannel(int channel);
+  // The user moved the scroll bar (or asked for a frame on the chart).
+  void MoveTo(int position);
+  void ClearValueBoxes();
+
+  const QString& Caption(int channel) const { return captions_[Index(channel)]; }
+  const QString& Unit(int channel) const { return units_[Index(channel)]; }
+  const QString& BoxText(int channel) const { return boxTexts_[Index(channel)]; }
+  QColor BoxColour(int channel) const;
+  int CheckedOption() const { return checkedOption_; }
+  int SelectedChannel() const { return selectedChannel_; }
+
+  const QString& CounterText() const { return counter_; }
+  const QString& ObcTimeText() const { return obcTime_; }
+  const QString& ReceiveTimeText() const { return receiveTime_; }
+  const QString& UptimeText() const { return uptime_; }
+  const QString& ChartCaption() const { return chartCaption_; }
+
+  const ScrollRange& Scroll() const { return scroll_; }
+
+ signals:
+  void CaptionChanged(int channel);
+  void UnitChanged(int channel);
+  void BoxTextChanged(int channel);
+  void BoxColourChanged(int channel);
+  void CheckedOptionChanged();
+  void CounterChanged();
+  void FrameLabelsChanged();
+  void ChartCaptionChanged();
+  void ScrollRangeChanged();
+  void PositionChanged();
+  // The selection is done; the chart of `channel` is to be drawn.
+  void ChartRequested(int channel);
+
+ private:
+  static std::size_t Index(int channel) { return static_cast<std::size_t>(channel); }
+  static bool IsChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+
+  void ApplyMaximum();
+  void WriteCounter();
+  void SetBoxText(int channel, QString text);
+  void SetHighlight(int channel);
+
+  const RecordStore& store_;
+  DisplayContext context_;
+  ScrollRange scroll_;
+
+  std::array<QString, kChannelCount> captions_;
+  std::array<QString, kChannelCount> units_;
+  std::array<QString, kChannelCount> boxTexts_;
+  int highlighted_ = kNoChannel;
+  int checkedOption_ = kNoChannel;
+  int selectedChannel_ = 0;
+
+  QString counter_;
+  QString obcTime_;
+  QString receiveTime_;
+  QString uptime_;
+  QString chartCaption_;
+};
+
+}  // namespace tavin1

@@ -1,0 +1,291 @@
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "telemetry/channel_catalogue.h"
+#include "ui/channel_chart_model.h"
+#include "ui/channel_grid.h"
+#include "ui/conf_ini.h"
+#include "ui/form1_layout.h"
+#include "ui/info_window.h"
+#include "ui/qt_charts_channel_chart.h"
+
+namespace tavin1 {
+namespace {
+
+constexpr int kChannelAfterLoad = 32;
+
+// The layout was drawn for an 8.25 point sans-serif font; named fonts keep
+// their size and weight in the default sans-serif family.
+QFont FormFont(double pointSize = 8.25, bool bold = false) {
+  QFont font;
+  font.setStyleHint(QFont::SansSerif);
+  font.setFamily(font.defaultFamily());
+  font.setPointSizeF(pointSize);
+  // Set explicitly so that a bold frame caption does not pass its weight on
+  // to the controls inside the frame.
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return font;
+}
+
+QGroupBox* AddFrame(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
+                    const QFont& captionFont) {
+  auto* frame = new QGroupBox(caption, parent);
+  frame->setObjectName(QString::fromLatin1(name));
+  frame->setGeometry(geometry);
+  frame->setFont(captionFont);
+  return frame;
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text = {}) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(geometry);
+  return label;
+}
+
+QLineEdit* AddStatusBox(QWidget* parent, const char* name, const QRect& geometry, const QColor& textColour) {
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setGeometry(geometry);
+  box->setReadOnly(true);
+  box->setFrame(false);
+  box->setFocusPolicy(Qt::NoFocus);
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+  palette.setColor(QPalette::Text, textColour);
+  box->setPalette(palette);
+  return box;
+}
+
+void UseFontInside(QWidget* frame, const QFont& font) {
+  for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(font);
+}
+
+}  // namespace
+
+const QString MainWindow::kCaption = QStringLiteral("Tavin-1 Telemetry Decoder (QZ0QZ) ");
+
+MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      regional_(std::move(regional)),
+      session_(*regional_.dateFormatter),
+      frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(kCaption);
+
+  auto* area = new QWidget(this);
+  area->setFont(FormFont());
+  area->setFixedSize(Px(kFormWidth), Px(kFormHeight));
+  setCentralWidget(area);
+
+  BuildChannelFrames(area);
+  BuildFrameLabels(area);
+  BuildChartFrame(area);
+  BuildBottomRow(area);
+  BuildMenus();
+  // The user cannot resize the window: it is as big as its inner area and menu.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  layout()->activate();
+  WireFrameView();
+
+  session_.SetObserver(this);
+  InitChannelCatalogue(session_.Store(), &frameView_);
+  ApplyConfIni(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+}
+
+MainWindow::~MainWindow() {
+  session_.SetObserver(nullptr);
+  delete info_.data();  // the Info window has no owner; the program ends with this window
+}
+
+void MainWindow::BuildChannelFrames(QWidget* area) {
+  const QFont captionFont = FormFont(8.25, true);
+  const char* names[] = {"Frame2", "Frame3", "Frame4"};
+  const int tops[] = {120, 2640, 5160};
+  for (std::size_t group = 0; group < groupFrames_.size(); ++group) {
+    const std::string_view caption = GroupCaption(static_cast<ChannelGroup>(group));
+    groupFrames_[group] = AddFrame(area, names[group],
+                                   QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())),
+                                   TwipsRect(120, tops[group], 10095, 2415), captionFont);
+  }
+  grid_ = new ChannelGrid(frameView_, {groupFrames_[0], groupFrames_[1], groupFrames_[2], area}, this);
+  for (QGroupBox* frame : groupFrames_) UseFontInside(frame, FormFont());
+}
+
+void MainWindow::BuildFrameLabels(QWidget* area) {
+  label6_ = AddLabel(area, "Label6", TwipsRect(240, 7680, 1935, 255));
+  label1_ = AddLabel(area, "Label1", TwipsRect(2280, 7680, 2535, 255));
+  label1_->setFont(FormFont(8.25, true));
+  label4_ = AddLabel(area, "Label4", TwipsRect(4920, 7680, 2295, 255));
+  AddLabel(area, "Label5", TwipsRect(7320, 7680, 735, 255), QStringLiteral("RX Time:"));
+  label3_ = AddLabel(area, "Label3", TwipsRect(8160, 7680, 2055, 255));
+  label3_->setFont(FormFont(8.25, true));
+  label3_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QPalette blue = label3_->palette();
+  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  label3_->setPalette(blue);
+}
+
+void MainWindow::BuildChartFrame(QWidget* area) {
+  frame1_ = AddFrame(area, "Frame1", QString(), TwipsRect(120, 7920, 10095, 3855), FormFont(9.75, true));
+
+  chart_ = new QtChartsChannelChart(frame1_);
+  chart_->setObjectName(QStringLiteral("MSChart1"));
+  chart_->setGeometry(TwipsRect(120, 240, 9855, 3495));
+  chart_->setToolTip(QStringLiteral("graphical value"));
+
+  check1_ = new QCheckBox(QStringLiteral("B"), frame1_);
+  check1_->setObjectName(QStringLiteral("Check1"));
+  check1_->setGeometry(TwipsRect(9480, 3360, 375, 255));
+  check1_->setChecked(true);
+  check1_->raise();  // it sits on the chart's corner
+  check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // room for the "B" in 25 pixels
+  UseFontInside(frame1_, FormFont());
+
+  chartModel_ = std::make_unique<ChannelChartModel>(session_.Store(), regional_.decimalSeparator, *chart_);
+  chartModel_->SetBarsTicked(check1_->isChecked());
+  connect(check1_, &QCheckBox::clicked, this, [this](bool ticked) {
+    chartModel_->SetBarsTicked(ticked);
+    chartModel_->DrawChannelChart(frameView_.SelectedChannel());
+  });
+}
+
+void MainWindow::BuildBottomRow(QWidget* area) {
+  command1_ = new QPushButton(QStringLiteral("S"), area);
+  command1_->setObjectName(QStringLiteral("Command1"));
+  command1_->setGeometry(TwipsRect(120, 12000, 495, 315));
+
+  text4_ = AddStatusBox(area, "Text4", TwipsRect(720, 12000, 6735, 285), QColor(128, 128, 128));
+  text2_ = AddStatusBox(area, "Text2", TwipsRect(7680, 12000, 975, 285), palette().color(QPalette::WindowText));
+  text2_->setAlignment(Qt::AlignRight);
+
+  hScroll1_ = new QScrollBar(Qt::Horizontal, area);
+  hScroll1_->setObjectName(QStringLiteral("HScroll1"));
+  hScroll1_->setGeometry(TwipsRect(8880, 12000, 1335, 375));
+  hScroll1_->setSingleStep(1);
+  hScroll1_->setPageStep(1);
+  ShowScrollRange();
+}
+
+void MainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("MnuFile"));
+  file->addAction(QStringLiteral("Open Kissfile"))->setObjectName(QStringLiteral("MenuFileOpen"));
+  QAction* exit = file->addAction(QStringLiteral("Exit"));
+  exit->setObjectName(QStringLiteral("MenuFileExit"));
+  connect(exit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
+
+  QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
+  tlm->setObjectName(QStringLiteral("MnuSettings"));
+  tlm->addAction(QStringLiteral("Write CSV File"))->setObjectName(QStringLiteral("WriteCSVFile"));
+  tlm->addAction(QStringLiteral("Write TLM File"))->setObjectName(QStringLiteral("WriteTLMFile"));
+  tlm->addAction(QStringLiteral("Write HEX File (upload mission website)"))
+      ->setObjectName(QStringLiteral("MnuWriteHexFile"));
+
+  // A menu without items that acts when chosen.
+  QAction* info = menuBar()->addAction(QStringLiteral("Info"));
+  info->setObjectName(QStringLiteral("MnuInfo"));
+  connect(info, &QAction::triggered, this, &MainWindow::ShowInfo);
+}
+
+void MainWindow::WireFrameView() {
+  connect(&frameView_, &FrameView::CounterChanged, this, [this] { text2_->setText(frameView_.CounterText()); });
+  connect(&frameView_, &FrameView::FrameLabelsChanged, this, [this] {
+    label1_->setText(frameView_.ObcTimeText());
+    label3_->setText(frameView_.ReceiveTimeText());
+    label4_->setText(frameView_.UptimeText());
+  });
+  connect(&frameView_, &FrameView::ChartCaptionChanged, this,
+          [this] { frame1_->setTitle(frameView_.ChartCaption()); });
+  connect(&frameView_, &FrameView::ScrollRangeChanged, this, &MainWindow::ShowScrollRange);
+  connect(&frameView_, &FrameView::PositionChanged, this, [this] {
+    ShowScrollRange();
+    chartModel_->SetMarkerSlot(frameView_.Scroll().Position());
+  });
+  connect(&frameView_, &FrameView::ChartRequested, chartModel_.get(), &ChannelChartModel::DrawChannelChart);
+  connect(hScroll1_, &QScrollBar::valueChanged, &frameView_, &FrameView::MoveTo);
+  connect(chartModel_.get(), &ChannelChartModel::FrameRequested, &frameView_, &FrameView::MoveTo);
+  chartModel_->SetMarkerSlot(frameView_.Scroll().Position());
+}
+
+void MainWindow::ShowScrollRange() {
+  // QScrollBar cannot go below its minimum; the logical maximum of 0 stays
+  // in the view, the bar just stands still at 1.
+  const ScrollRange& scroll = frameView_.Scroll();
+  const QSignalBlocker blocker(hScroll1_);
+  hScroll1_->setRange(scroll.Minimum(), std::max(scroll.Minimum(), scroll.Maximum()));
+  hScroll1_->setValue(scroll.Position());
+}
+
+void MainWindow::ApplyConfIni(const QString& programFolder) {
+  const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
+  imagePath_ = folder;
+  QFile file(folder + QStringLiteral("conf.ini"));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = file.readAll();
+  const ConfIniSettings settings = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
+  if (settings.imagePath) imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+  if (settings.screenshotShown) command1_->setVisible(*settings.screenshotShown);
+}
+
+std::vector<LoadReport> MainWindow::LoadLogs(const QStringList& paths) {
+  InitChannelCatalogue(session_.Store(), &frameView_);
+  frameView_.ClearValueBoxes();
+  session_.ResetRecords();
+  std::vector<LoadReport> reports;
+  for (const QString& path : paths) {
+    currentInputFile_ = path;
+    text4_->setText(path);
+    // Lets the status line show the path before the window goes quiet.
+    QCoreApplication::processEvents();
+    reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
+  }
+  return reports;
+}
+
+void MainWindow::OnCallSigns(std::string_view text) {
+  label6_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void MainWindow::OnLogFinished() {
+  frameView_.SelectChannel(kChannelAfterLoad);
+  frameView_.NavigationRefresh();
+}
+
+void MainWindow::ShowInfo() {
+  if (info_ == nullptr) info_ = new InfoWindow;
+  info_->show();
+  info_->raise();
+  info_->activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (centred_ || screen() == nullptr) return;
+  centred_ = true;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen()->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // The screenshot canvas always covers the inner area.
+  const QSize inner = centralWidget()->size();
+  if (picture2_.size() != inner) picture2_ = QImage(inner, QImage::Format_RGB32);
+}
+
+}  // namespace tavin1

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "telemetry/telemetry_session.h"
+#include "ui/frame_view.h"
+#include "ui/info_window.h"
+#include "ui/regional_settings.h"
+#include "ui/sorted_text_list.h"
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+QT_END_NAMESPACE
+
+namespace tavin1 {
+
+class ChannelChartModel;
+class ChannelGrid;
+class QtChartsChannelChart;
+
+// Form1: assembles the channel grid, the frame labels, the chart and the
+// bottom row, wires them to the frame view and the chart model, and applies
+// conf.ini at start-up.
+class MainWindow final : public QMainWindow, private SessionObserver {
+  Q_OBJECT
+
+ public:
+  static const QString kCaption;
+
+  // `programFolder` holds conf.ini and is the default picture folder; empty
+  // means the folder of the executable.
+  explicit MainWindow(RegionalSettings regional, QString programFolder = {});
+  ~MainWindow() override;
+
+  // Empties the store and decodes the logs one after another into it, each
+  // path shown in the status line while it is read.
+  std::vector<LoadReport> LoadLogs(const QStringList& paths);
+
+  TelemetrySession& Session() { return session_; }
+  FrameView& View() { return frameView_; }
+  ChannelChartModel& ChartModel() { return *chartModel_; }
+  QtChartsChannelChart& Chart() { return *chart_; }
+  InfoWindow* Info() const { return info_; }
+
+  const QString& ImagePath() const { return imagePath_; }
+  const QString& CurrentInputFile() const { return currentInputFile_; }
+  SortedTextList& List3() { return list3_; }  // the logs of the current selection
+  QStringList& List4() { return list4_; }     // the upload list
+  QStringList& List1() { return list1_; }     // kept for the layout, never filled
+  const QImage& Picture2() const { return picture2_; }
+
+  void ShowInfo();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void OnCallSigns(std::string_view text) override;
+  void OnLogFinished() override;
+
+  void BuildChannelFrames(QWidget* area);
+  void BuildFrameLabels(QWidget* area);
+  void BuildChartFrame(QWidget* area);
+  void BuildBottomRow(QWidget* area);
+  void BuildMenus();
+  void WireFrameView();
+  void ApplyConfIni(const QString& programFolder);
+  void ShowScrollRange();
+
+  RegionalSettings regional_;
+  TelemetrySession session_;
+  FrameView frameView_;
+
+  QString imagePath_;
+  QString currentInputFile_;
+  QStringList list1_;
+  SortedTextList list3_;
+  QStringList list4_;
+  QImage picture2_;
+
+  std::array<QGroupBox*, 3> groupFrames_{};
+  ChannelGrid* grid_ = nullptr;
+  QLabel* label1_ = nullptr;
+  QLabel* label3_ = nullptr;
+  QLabel* label4_ = nullptr;
+  QLabel* label6_ = nullptr;
+  QGroupBox* frame1_ = nullptr;
+  QtChartsChannelChart* chart_ = nullptr;
+  QCheckBox* check1_ = nullptr;
+  QPushButton* command1_ = nullptr;
+  QLineEdit* text4_ = nullptr;
+  QLineEdit* text2_ = nullptr;
+  QScrollBar* hScroll1_ = nullptr;
+  std::unique_ptr<ChannelChartModel> chartModel_;
+  QPointer<InfoWindow> info_;
+  bool centred_ = false;
+};
+
+}  // namespace tavin1
