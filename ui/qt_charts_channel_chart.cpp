@@ -117,12 +117,13 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
 };
 
 QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
-    : QChartView(parent),
-      chart_(new QChart),
+    // Handed the chart at construction: setChart() would release the view's
+    // default chart without deleting it.
+    : QChartView(new QChart, parent),
+      chart_(QChartView::chart()),
       line_(new QLineSeries),
       axisX_(new QCategoryAxis),
       axisY_(new QValueAxis) {
-  setChart(chart_);  // the view owns the chart, the chart its series and axes
   chart_->legend()->hide();
   // The right margin keeps the axis clear of the style check box that the
   // window puts on the chart's lower right corner.
