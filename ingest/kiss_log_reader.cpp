@@ -12,19 +12,30 @@ constexpr std::uint8_t kFesc = 0xDB;
 constexpr std::uint8_t kTfend = 0xDC;
 constexpr std::uint8_t kTfesc = 0xDD;
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+// "00 " to "FF ", one four-byte entry per byte value, copied three bytes at
+// a time: the hex text is built for every frame.
+constexpr auto kHexTriples = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<char, 256 * 4> table{};
+  for (int v = 0; v < 256; ++v) {
+    table[static_cast<std::size_t>(4 * v)] = digits[v >> 4];
+    table[static_cast<std::size_t>(4 * v + 1)] = digits[v & 0x0F];
+    table[static_cast<std::size_t>(4 * v + 2)] = ' ';
+  }
+  return table;
+}();
 
 // Appends each byte as two upper-case hex digits and a blank.
 void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
   const std::size_t at = out.size();
-  out.resize(at + 3 * size);
+  // One spare byte lets every entry go in as a single four-byte store.
+  out.resize(at + 3 * size + 1);
   char* dst = out.data() + at;
   for (std::size_t k = 0; k < size; ++k) {
-    dst[0] = kHexDigits[data[k] >> 4];
-    dst[1] = kHexDigits[data[k] & 0x0F];
-    dst[2] = ' ';
+    std::memcpy(dst, &kHexTriples[4 * std::size_t{data[k]}], 4);
     dst += 3;
   }
+  out.pop_back();
 }
 
 }  // namespace

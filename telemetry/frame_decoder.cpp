@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "ingest/field_readers.h"
 
@@ -100,33 +101,46 @@ constexpr std::array<ChannelField, kChannelCount> kFields{{
 
 // The scaled channels are computed exactly as written, in this order, so the
 // last bit (and with it the CSV's two decimals) matches.
+template <Scaling scaling>
 double Scale(const ChannelField& field, std::int64_t x) {
-  switch (field.scaling) {
-    case Scaling::Percent: return static_cast<double>(100 * x) / 256;
-    case Scaling::Multiply: return static_cast<double>(x) * field.factor;
-    case Scaling::MultiplySubtract: return static_cast<double>(x) * field.factor - field.offset;
-    case Scaling::None: break;
-  }
+  if constexpr (scaling == Scaling::Percent) return static_cast<double>(100 * x) / 256;
+  if constexpr (scaling == Scaling::Multiply) return static_cast<double>(x) * field.factor;
+  if constexpr (scaling == Scaling::MultiplySubtract) return static_cast<double>(x) * field.factor - field.offset;
   return static_cast<double>(x);
 }
 
-ChannelValue ReadChannel(const FrameBuffer& frame, const ChannelField& field) {
-  switch (field.reader) {
-    case Reader::Byte: {
-      const std::uint8_t x = frame[field.position];
-      if (field.scaling != Scaling::None) return ChannelValue::Double(Scale(field, x));
-      return ChannelValue::UnsignedByte(x);
+// One channel, its reader and scaling fixed at compile time: the frame
+// layout never changes, and decoding runs for every frame of a log.
+template <std::size_t Channel>
+void DecodeChannel(const FrameBuffer& frame, TelemetryRecord& record) {
+  constexpr ChannelField field = kFields[Channel];
+  ChannelValue& out = record.channels[Channel];
+  if constexpr (field.reader == Reader::Byte) {
+    const std::uint8_t x = frame[field.position];
+    if constexpr (field.scaling != Scaling::None) {
+      out = ChannelValue::Double(Scale<field.scaling>(field, x));
+    } else {
+      out = ChannelValue::UnsignedByte(x);
     }
-    case Reader::Int8: return ChannelValue::Int16(ReadInt8(frame, field.position));
-    case Reader::Int16BE: return ChannelValue::Int16(ReadInt16BE(frame, field.position));
-    case Reader::UInt32BE: return ChannelValue::Int32(ReadUInt32BE(frame, field.position));
-    case Reader::UInt16BE: {
-      const std::int32_t x = ReadUInt16BE(frame, field.position);
-      if (field.scaling != Scaling::None) return ChannelValue::Double(Scale(field, x));
-      return ChannelValue::Int32(x);
+  } else if constexpr (field.reader == Reader::Int8) {
+    out = ChannelValue::Int16(ReadInt8(frame, field.position));
+  } else if constexpr (field.reader == Reader::Int16BE) {
+    out = ChannelValue::Int16(ReadInt16BE(frame, field.position));
+  } else if constexpr (field.reader == Reader::UInt32BE) {
+    out = ChannelValue::Int32(ReadUInt32BE(frame, field.position));
+  } else {
+    const std::int32_t x = ReadUInt16BE(frame, field.position);
+    if constexpr (field.scaling != Scaling::None) {
+      out = ChannelValue::Double(Scale<field.scaling>(field, x));
+    } else {
+      out = ChannelValue::Int32(x);
     }
   }
-  return {};
+}
+
+template <std::size_t... Channels>
+void DecodeChannels(const FrameBuffer& frame, TelemetryRecord& record, std::index_sequence<Channels...>) {
+  (DecodeChannel<Channels>(frame, record), ...);  // channel 0 first, 67 last
 }
 
 char CallSignCharacter(std::uint8_t byte) {
@@ -164,9 +178,7 @@ void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime
   record.uptime += " -> ";
   AppendUptime(record.uptime, ReadUInt32LE(frame, 22));
 
-  for (std::size_t channel = 0; channel < kFields.size(); ++channel) {
-    record.channels[channel] = ReadChannel(frame, kFields[channel]);
-  }
+  DecodeChannels(frame, record, std::make_index_sequence<kChannelCount>());
 }
 
 }  // namespace tavin1

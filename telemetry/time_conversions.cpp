@@ -1,6 +1,8 @@
 #include "telemetry/time_conversions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tavin1 {
 
@@ -21,26 +23,62 @@ DateTime CivilFromDays(std::int64_t days) {
   return out;
 }
 
-void AppendNumber(std::string& out, std::int64_t value, int minDigits) {
-  char buffer[24];
-  char* const end = buffer + sizeof buffer;
-  char* at = end;
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  do {
-    *--at = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (end - at < minDigits) *--at = '0';
-  if (value < 0) *--at = '-';
-  out.append(at, end);
-}
+// Collects a short text on the stack and hands it to the string in one
+// append: the date and uptime texts are written for every frame.
+class TextBuffer {
+ public:
+  explicit TextBuffer(std::string& out) : out_(out) {}
+  ~TextBuffer() { Flush(); }
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  void Put(std::string_view text) {
+    if (text.size() > sizeof data_ - size_) {
+      Flush();
+      if (text.size() > sizeof data_) {
+        out_ += text;
+        return;
+      }
+    }
+    std::memcpy(data_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+
+  void Number(std::int64_t value, int minDigits) {
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    int digits = 1;
+    for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+    const int width = std::max(digits, minDigits) + (value < 0 ? 1 : 0);
+    if (static_cast<std::size_t>(width) > sizeof data_ - size_) Flush();
+    char* const start = data_ + size_;
+    char* at = start + width;
+    do {
+      *--at = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    while (at > start + (value < 0 ? 1 : 0)) *--at = '0';
+    if (value < 0) *start = '-';
+    size_ += static_cast<std::size_t>(width);
+  }
+
+ private:
+  void Flush() {
+    out_.append(data_, size_);
+    size_ = 0;
+  }
+
+  std::string& out_;
+  char data_[64];
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
 std::optional<DateTime> UnixSecondsToDate(double seconds) {
   // Well beyond the years 100 to 9999 either way; keeps the integer math safe.
   if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return std::nullopt;
-  const auto whole = static_cast<std::int64_t>(std::floor(seconds));
+  auto whole = static_cast<std::int64_t>(seconds);  // toward zero
+  if (static_cast<double>(whole) > seconds) --whole;  // floor for negative fractions
   std::int64_t days = whole / 86400;
   std::int64_t rest = whole % 86400;
   if (rest < 0) {
@@ -64,17 +102,31 @@ std::string FormatUptime(double s) {
 void AppendUptime(std::string& out, double s) {
   // Past 2^53 seconds are no longer whole numbers; nothing passes such counts.
   if (!std::isfinite(s) || std::fabs(s) > 9007199254740992.0) return;
+  TextBuffer text(out);
+  const auto whole = static_cast<std::int64_t>(s);
+  if (whole >= 0 && static_cast<double>(whole) == s) {
+    // Whole non-negative counts, the only ones the decoder has: integer
+    // arithmetic gives the same fields as the double steps below.
+    text.Number(whole / 86400, 1);
+    text.Put("d ");
+    text.Number(whole % 86400 / 3600, 2);
+    text.Put(":");
+    text.Number(whole % 3600 / 60, 2);
+    text.Put(":");
+    text.Number(whole % 60, 2);
+    return;
+  }
   const double days = std::floor(s / 86400);
   const double hours = std::floor((s - days * 86400) / 3600);
   const double minutes = std::floor((s - days * 86400 - hours * 3600) / 60);
   const double secs = std::nearbyint(s - days * 86400 - hours * 3600 - minutes * 60);
-  AppendNumber(out, static_cast<std::int64_t>(days), 1);
-  out += "d ";
-  AppendNumber(out, static_cast<std::int64_t>(hours), 2);
-  out += ':';
-  AppendNumber(out, static_cast<std::int64_t>(minutes), 2);
-  out += ':';
-  AppendNumber(out, static_cast<std::int64_t>(secs), 2);
+  text.Number(static_cast<std::int64_t>(days), 1);
+  text.Put("d ");
+  text.Number(static_cast<std::int64_t>(hours), 2);
+  text.Put(":");
+  text.Number(static_cast<std::int64_t>(minutes), 2);
+  text.Put(":");
+  text.Number(static_cast<std::int64_t>(secs), 2);
 }
 
 namespace {
@@ -193,30 +245,32 @@ PatternDateTimeFormatter::PatternDateTimeFormatter(std::string_view pattern, std
 }
 
 void PatternDateTimeFormatter::Append(std::string& out, const DateTime& v) const {
+  TextBuffer text(out);
   for (const Piece& piece : pieces_) {
     switch (piece.token) {
-      case Token::Literal: out += piece.literal; break;
-      case Token::Day: AppendNumber(out, v.day, 1); break;
-      case Token::Day2: AppendNumber(out, v.day, 2); break;
-      case Token::Month: AppendNumber(out, v.month, 1); break;
-      case Token::Month2: AppendNumber(out, v.month, 2); break;
-      case Token::Year2: AppendNumber(out, v.year % 100, 2); break;
-      case Token::Year4: AppendNumber(out, v.year, 4); break;
-      case Token::Hour12: AppendNumber(out, v.hour % 12 == 0 ? 12 : v.hour % 12, 1); break;
-      case Token::Hour12_2: AppendNumber(out, v.hour % 12 == 0 ? 12 : v.hour % 12, 2); break;
-      case Token::Hour24: AppendNumber(out, v.hour, 1); break;
-      case Token::Hour24_2: AppendNumber(out, v.hour, 2); break;
-      case Token::Minute: AppendNumber(out, v.minute, 1); break;
-      case Token::Minute2: AppendNumber(out, v.minute, 2); break;
-      case Token::Second: AppendNumber(out, v.second, 1); break;
-      case Token::Second2: AppendNumber(out, v.second, 2); break;
+      case Token::Literal: text.Put(piece.literal); break;
+      case Token::Day: text.Number(v.day, 1); break;
+      case Token::Day2: text.Number(v.day, 2); break;
+      case Token::Month: text.Number(v.month, 1); break;
+      case Token::Month2: text.Number(v.month, 2); break;
+      case Token::Year2: text.Number(v.year % 100, 2); break;
+      case Token::Year4: text.Number(v.year, 4); break;
+      case Token::Hour12: text.Number(v.hour % 12 == 0 ? 12 : v.hour % 12, 1); break;
+      case Token::Hour12_2: text.Number(v.hour % 12 == 0 ? 12 : v.hour % 12, 2); break;
+      case Token::Hour24: text.Number(v.hour, 1); break;
+      case Token::Hour24_2: text.Number(v.hour, 2); break;
+      case Token::Minute: text.Number(v.minute, 1); break;
+      case Token::Minute2: text.Number(v.minute, 2); break;
+      case Token::Second: text.Number(v.second, 1); break;
+      case Token::Second2: text.Number(v.second, 2); break;
       case Token::AmPmUpper:
       case Token::AmPmLower: {
-        const std::string& text = v.hour < 12 ? am_ : pm_;
-        for (char c : text) {
-          if (piece.token == Token::AmPmUpper) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-          else out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        std::string marker = v.hour < 12 ? am_ : pm_;
+        for (char& c : marker) {
+          if (piece.token == Token::AmPmUpper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+          else c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
         }
+        text.Put(marker);
         break;
       }
     }
