@@ -1,7 +1,6 @@
 #include "cli/csv_batch.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "export/csv_writer.h"
 #include "ingest/kiss_log_file.h"
@@ -24,7 +23,7 @@ class CsvLineHandler final : public KissFrameHandler {
   void OnTelemetryFrame(const KissLogReader& reader) override {
     // After a failed write the rest of the log is only read through, not decoded.
     if (failed_) return;
-    DecodeTelemetryFrame(reader.Frame(), reader.CurrentReceiveTime(), *options_.dateFormatter, record_);
+    DecodeTelemetryChannels(reader.Frame(), reader.CurrentReceiveTime(), record_);
     AppendCsvRecordLine(buffer_, record_, options_.decimalSeparator);
     ++frames_;
     if (buffer_.size() >= options_.blockSize) Flush();
@@ -54,7 +53,6 @@ class CsvLineHandler final : public KissFrameHandler {
 
 CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchOptions& options,
                               CsvBlockWriter& out, CsvBatchObserver* observer) {
-  if (options.dateFormatter == nullptr) throw std::invalid_argument("WriteLogsAsCsv needs a date formatter");
   CsvBatchResult result;
   CsvLineHandler handler(options, out);
   AppendCsvHeader(handler.Buffer(), CatalogueCaptions());

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ingest/kiss_log_reader.h"
-#include "telemetry/time_conversions.h"
 
 namespace tavin1 {
 
@@ -38,7 +37,6 @@ class CsvBatchObserver {
 
 struct CsvBatchOptions {
   char decimalSeparator = '.';
-  const DateTimeFormatter* dateFormatter = nullptr;  // required by the decoder
   std::size_t blockSize = std::size_t{1} << 20;
 };
 

@@ -208,10 +208,8 @@ int Run(const Arguments& args) {
   }
 
   const QLocale locale = QLocale::system();
-  const std::unique_ptr<tavin1::DateTimeFormatter> dateFormatter = tavin1::MakeDateTimeFormatter(locale);
   tavin1::CsvBatchOptions options;
   options.decimalSeparator = tavin1::DecimalSeparator(locale);
-  options.dateFormatter = dateFormatter.get();
 
   Reporter reporter(args.summary);
   tavin1::AtomicFile file;

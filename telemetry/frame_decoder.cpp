@@ -161,10 +161,13 @@ std::string CallSignText(const FrameBuffer& frame) {
   return text;
 }
 
+void DecodeTelemetryChannels(const FrameBuffer& frame, std::string_view receiveTime, TelemetryRecord& record) {
+  record.receiveTime.assign(receiveTime);
+  DecodeChannels(frame, record, std::make_index_sequence<kChannelCount>());
+}
+
 void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime, const DateTimeFormatter& dateFormatter,
                           TelemetryRecord& record) {
-  record.receiveTime.assign(receiveTime);
-
   record.obcTime.clear();
   if (const std::optional<DateTime> obc = UnixSecondsToDate(ReadUInt32LE(frame, 18))) {
     dateFormatter.Append(record.obcTime, *obc);
@@ -178,7 +181,7 @@ void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime
   record.uptime += " -> ";
   AppendUptime(record.uptime, ReadUInt32LE(frame, 22));
 
-  DecodeChannels(frame, record, std::make_index_sequence<kChannelCount>());
+  DecodeTelemetryChannels(frame, receiveTime, record);
 }
 
 }  // namespace tavin1

@@ -14,6 +14,10 @@ namespace tavin1 {
 // always 16 bytes. Codes above 127 are kept as bytes.
 std::string CallSignText(const FrameBuffer& frame);
 
+// The receive time and the 68 channels alone: all the CSV holds. The batch
+// tool decodes millions of frames and has no use for the two time texts.
+void DecodeTelemetryChannels(const FrameBuffer& frame, std::string_view receiveTime, TelemetryRecord& record);
+
 // Fills `record` from the 149-byte telemetry frame in `frame`: receive time,
 // OBC time, uptime, then channels 0 to 67 in order. Every field is written.
 void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime,

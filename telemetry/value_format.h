@@ -5,6 +5,7 @@
 
 #include "telemetry/channel_catalogue.h"
 #include "telemetry/channel_value.h"
+#include "telemetry/decimal_text.h"
 #include "telemetry/time_conversions.h"
 
 namespace tavin1 {
@@ -23,8 +24,8 @@ void AppendTwoDecimals(std::string& out, const ChannelValue& v, char decimalSepa
 // The same written at `out`, for the line builders that fill a buffer: the
 // end of what was written, or nullptr for a double of 1e9 or more (or not
 // finite), which needs AppendTwoDecimals. At most kMaxShortTwoDecimals chars.
+// Defined in decimal_text.h.
 inline constexpr int kMaxShortTwoDecimals = 16;
-char* WriteTwoDecimals(char* out, const ChannelValue& v, char decimalSeparator);
 
 // The plain text: decimal digits for the integer kinds, up to 15 significant
 // digits without exponent for a double, "" for empty.

@@ -77,11 +77,9 @@ class DiscardWriter final : public tavin1::CsvBlockWriter {
 };
 
 tavin1::CsvBatchOptions Options() {
-  // A German locale's date pattern and decimal comma, as a user would have.
-  static const tavin1::PatternDateTimeFormatter formatter("dd.MM.yyyy HH:mm:ss");
+  // A German locale's decimal comma, as a user would have.
   tavin1::CsvBatchOptions options;
   options.decimalSeparator = ',';
-  options.dateFormatter = &formatter;
   return options;
 }
 

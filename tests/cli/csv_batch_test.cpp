@@ -41,12 +41,10 @@ class CsvBatchTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(log_); }
 
   std::string log_;
-  PatternDateTimeFormatter formatter_{"yyyy-MM-dd HH:mm:ss"};
 };
 
 TEST_F(CsvBatchTest, HandsOnBlocksOfBoundedSize) {
   CsvBatchOptions options;
-  options.dateFormatter = &formatter_;
   options.blockSize = 64 * 1024;
   RecordingWriter writer;
   const std::vector<std::string> logs{log_, log_};
@@ -64,7 +62,6 @@ TEST_F(CsvBatchTest, HandsOnBlocksOfBoundedSize) {
 
 TEST_F(CsvBatchTest, StopsAtTheFirstRefusedBlock) {
   CsvBatchOptions options;
-  options.dateFormatter = &formatter_;
   options.blockSize = 64 * 1024;
   RecordingWriter writer(2);
   const std::vector<std::string> logs{log_, log_, log_};
