@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,8 +19,11 @@
 #include "ui/channel_chart_model.h"
 #include "ui/channel_grid.h"
 #include "ui/conf_ini.h"
+#include "ui/dropped_logs.h"
+#include "ui/export_commands.h"
 #include "ui/form1_layout.h"
 #include "ui/info_window.h"
+#include "ui/load_summary.h"
 #include "ui/qt_charts_channel_chart.h"
 
 namespace tavin1 {
@@ -82,9 +87,13 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       regional_(std::move(regional)),
       session_(*regional_.dateFormatter),
-      frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}) {
+      frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
+      open_(session_, frameView_),
+      chooseLogFiles_(SystemLogFileDialog(this)),
+      showMessage_(SystemMessageBox(this)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kCaption);
+  setAcceptDrops(true);
 
   auto* area = new QWidget(this);
   area->setFont(FormFont());
@@ -100,6 +109,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
   WireFrameView();
+  WireCommands();
 
   session_.SetObserver(this);
   InitChannelCatalogue(session_.Store(), &frameView_);
@@ -183,17 +193,25 @@ void MainWindow::BuildBottomRow(QWidget* area) {
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("MnuFile"));
-  file->addAction(QStringLiteral("Open Kissfile"))->setObjectName(QStringLiteral("MenuFileOpen"));
+  QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
+  open->setObjectName(QStringLiteral("MenuFileOpen"));
+  connect(open, &QAction::triggered, this, &MainWindow::OpenKissfile);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(QStringLiteral("MenuFileExit"));
   connect(exit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
 
   QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
   tlm->setObjectName(QStringLiteral("MnuSettings"));
-  tlm->addAction(QStringLiteral("Write CSV File"))->setObjectName(QStringLiteral("WriteCSVFile"));
-  tlm->addAction(QStringLiteral("Write TLM File"))->setObjectName(QStringLiteral("WriteTLMFile"));
-  tlm->addAction(QStringLiteral("Write HEX File (upload mission website)"))
-      ->setObjectName(QStringLiteral("MnuWriteHexFile"));
+  using Export = QString (ExportCommands::*)() const;
+  const auto addExport = [this, tlm](const QString& caption, const char* name, Export write) {
+    QAction* action = tlm->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [this, write] { text4_->setText((exports_.get()->*write)()); });
+  };
+  addExport(QStringLiteral("Write CSV File"), "WriteCSVFile", &ExportCommands::WriteCsv);
+  addExport(QStringLiteral("Write TLM File"), "WriteTLMFile", &ExportCommands::WriteTlm);
+  addExport(QStringLiteral("Write HEX File (upload mission website)"), "MnuWriteHexFile",
+            &ExportCommands::WriteHex);
 
   // A menu without items that acts when chosen.
   QAction* info = menuBar()->addAction(QStringLiteral("Info"));
@@ -241,19 +259,54 @@ void MainWindow::ApplyConfIni(const QString& programFolder) {
   if (settings.screenshotShown) command1_->setVisible(*settings.screenshotShown);
 }
 
-std::vector<LoadReport> MainWindow::LoadLogs(const QStringList& paths) {
-  InitChannelCatalogue(session_.Store(), &frameView_);
-  frameView_.ClearValueBoxes();
-  session_.ResetRecords();
-  std::vector<LoadReport> reports;
-  for (const QString& path : paths) {
-    currentInputFile_ = path;
-    text4_->setText(path);
-    // Lets the status line show the path before the window goes quiet.
-    QCoreApplication::processEvents();
-    reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
+void MainWindow::WireCommands() {
+  exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
+  connect(&open_, &OpenCommand::LogStarting, text4_, &QLineEdit::setText);
+  connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
+  connect(command1_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
+}
+
+void MainWindow::OpenKissfile() {
+  if (open_.Run(chooseLogFiles_) == OpenCommand::Outcome::TooManyFiles) {
+    showMessage_({UntitledMessageTitle(), kTooManyFilesText});
   }
-  return reports;
+}
+
+void MainWindow::ShowLoadSummary() {
+  const RecordStore& store = session_.Store();
+  text4_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
+  text4_->setToolTip(LoadToolTip(open_.Reports()));
+}
+
+void MainWindow::TakeScreenshot() {
+  check1_->hide();
+  command1_->hide();
+  // The picture is taken without the two controls.
+  QCoreApplication::processEvents();
+  screenshot_.Capture(*centralWidget());
+  const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile());
+  text4_->setText(result.statusText);
+  check1_->show();
+  command1_->show();
+  if (!result.saved) return;
+  if (!Screenshot::StartConverter(result.path)) {
+    showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
+    return;
+  }
+  text4_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedLogPaths(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  // Loaded once the drop is over, so the program the files came from is not
+  // kept waiting while they are decoded.
+  QMetaObject::invokeMethod(this, [this, paths] { open_.LoadSelection(paths); }, Qt::QueuedConnection);
 }
 
 void MainWindow::OnCallSigns(std::string_view text) {
@@ -284,8 +337,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // The screenshot canvas always covers the inner area.
-  const QSize inner = centralWidget()->size();
-  if (picture2_.size() != inner) picture2_ = QImage(inner, QImage::Format_RGB32);
+  screenshot_.Resize(centralWidget()->size());
 }
 
 }  // namespace tavin1

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <QImage>
@@ -12,8 +14,11 @@
 #include "telemetry/telemetry_session.h"
 #include "ui/frame_view.h"
 #include "ui/info_window.h"
+#include "ui/open_command.h"
 #include "ui/regional_settings.h"
+#include "ui/screenshot.h"
 #include "ui/sorted_text_list.h"
+#include "ui/user_dialogs.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -29,6 +34,7 @@ namespace tavin1 {
 
 class ChannelChartModel;
 class ChannelGrid;
+class ExportCommands;
 class QtChartsChannelChart;
 
 // Form1: assembles the channel grid, the frame labels, the chart and the
@@ -46,8 +52,13 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   ~MainWindow() override;
 
   // Empties the store and decodes the logs one after another into it, each
-  // path shown in the status line while it is read.
-  std::vector<LoadReport> LoadLogs(const QStringList& paths);
+  // path shown in the status line while it is read; List3 is left alone.
+  std::vector<LoadReport> LoadLogs(const QStringList& paths) { return open_.LoadLogs(paths); }
+
+  // Where the window asks for logs and shows its message boxes; Qt's own
+  // dialogs unless replaced.
+  void SetFileDialog(ChooseLogFiles dialog) { chooseLogFiles_ = std::move(dialog); }
+  void SetMessageBox(ShowMessage messageBox) { showMessage_ = std::move(messageBox); }
 
   TelemetrySession& Session() { return session_; }
   FrameView& View() { return frameView_; }
@@ -56,17 +67,20 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   InfoWindow* Info() const { return info_; }
 
   const QString& ImagePath() const { return imagePath_; }
-  const QString& CurrentInputFile() const { return currentInputFile_; }
-  SortedTextList& List3() { return list3_; }  // the logs of the current selection
-  QStringList& List4() { return list4_; }     // the upload list
-  QStringList& List1() { return list1_; }     // kept for the layout, never filled
-  const QImage& Picture2() const { return picture2_; }
+  OpenCommand& Open() { return open_; }
+  const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
+  const SortedTextList& List3() const { return open_.List3(); }  // the logs of the current selection
+  std::span<const std::string> List4() const { return session_.UploadList(); }  // the upload list
+  QStringList& List1() { return list1_; }  // kept for the layout, never filled
+  const QImage& Picture2() const { return screenshot_.Picture(); }
 
   void ShowInfo();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void OnCallSigns(std::string_view text) override;
@@ -78,19 +92,23 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   void BuildBottomRow(QWidget* area);
   void BuildMenus();
   void WireFrameView();
+  void WireCommands();
+  void OpenKissfile();
+  void TakeScreenshot();
+  void ShowLoadSummary();
   void ApplyConfIni(const QString& programFolder);
   void ShowScrollRange();
 
   RegionalSettings regional_;
   TelemetrySession session_;
   FrameView frameView_;
+  OpenCommand open_;
+  Screenshot screenshot_;
+  ChooseLogFiles chooseLogFiles_;
+  ShowMessage showMessage_;
 
   QString imagePath_;
-  QString currentInputFile_;
   QStringList list1_;
-  SortedTextList list3_;
-  QStringList list4_;
-  QImage picture2_;
 
   std::array<QGroupBox*, 3> groupFrames_{};
   ChannelGrid* grid_ = nullptr;
@@ -106,6 +124,7 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   QLineEdit* text2_ = nullptr;
   QScrollBar* hScroll1_ = nullptr;
   std::unique_ptr<ChannelChartModel> chartModel_;
+  std::unique_ptr<ExportCommands> exports_;
   QPointer<InfoWindow> info_;
   bool centred_ = false;
 };

@@ -6,13 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include <optional>
+
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "telemetry/time_conversions.h"
 #include "tools/log_generator.h"
+#include "ui/main_window.h"
 #include "ui/regional_settings.h"
+#include "ui/user_dialogs.h"
 
 namespace tavin1::test {
 
@@ -54,5 +60,37 @@ inline bool WriteBytes(const QString& path, const std::vector<std::uint8_t>& byt
   return file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
          static_cast<qint64>(bytes.size());
 }
+
+inline QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Stands in for the person at the window: answers the file dialog as told
+// and writes down the message boxes instead of showing them. Declare it after
+// the window, so it goes first.
+class ScriptedUser {
+ public:
+  explicit ScriptedUser(MainWindow& window) {
+    window.SetFileDialog([this] {
+      ++dialogs_;
+      return answer_;
+    });
+    window.SetMessageBox([this](const UserMessage& message) { messages_.append(message); });
+  }
+  ScriptedUser(const ScriptedUser&) = delete;
+  ScriptedUser& operator=(const ScriptedUser&) = delete;
+
+  void WillChoose(QStringList paths) { answer_ = std::move(paths); }
+  void WillCancel() { answer_.reset(); }
+
+  int Dialogs() const { return dialogs_; }
+  const QList<UserMessage>& Messages() const { return messages_; }
+
+ private:
+  std::optional<QStringList> answer_;
+  int dialogs_ = 0;
+  QList<UserMessage> messages_;
+};
 
 }  // namespace tavin1::test

@@ -1,0 +1,488 @@
+#include <cerrno>
+#include <cstring>
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include "telemetry/channel_catalogue.h"
+#include "ui/open_command.h"
+#include "ui/qt_charts_channel_chart.h"
+#include "ui/value_box.h"
+#include "ui_test_support.h"
+
+namespace tavin1 {
+namespace {
+
+QString Text4(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
+QString Text4Tip(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->toolTip(); }
+QString Counter(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(); }
+
+QString Box(const QWidget& window, int channel) {
+  return window.findChild<ValueBox*>(QStringLiteral("Text1_%1").arg(channel))->text();
+}
+
+bool AllBoxesEmpty(const QWidget& window) {
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    if (!Box(window, channel).isEmpty()) return false;
+  }
+  return true;
+}
+
+QString ReceiveTimeOfSlot(MainWindow& window, int slot) {
+  return QString::fromStdString(window.Session().Store().Slot(slot)->receiveTime);
+}
+
+// `count` frames received a minute apart from noon of `day` ("2018-03-05").
+std::vector<test::LoggedFrame> FramesOfDay(const std::string& day, int count) {
+  std::vector<test::LoggedFrame> frames = test::MinuteFrames(count);
+  for (auto& logged : frames) logged.receiveTime.replace(0, 10, day);
+  return frames;
+}
+
+QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+
+void TriggerOpen(MainWindow& window) { window.findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger(); }
+
+// Drag events built the way Qt delivers them for files from a file manager.
+std::unique_ptr<QMimeData> UrlData(const QList<QUrl>& urls) {
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls(urls);
+  return data;
+}
+
+// Answers the modal window of type T that is up, as a person would, for as
+// long as one is up. Stops when the returned timer is destroyed.
+template <typename T>
+std::unique_ptr<QTimer> AnswerModal(std::function<void(T*)> answer) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [answer] {
+    if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) answer(modal);
+  });
+  timer->start(10);
+  return timer;
+}
+
+}  // namespace
+
+class OpenCommandTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<MainWindow> NewWindow() { return std::make_unique<MainWindow>(test::PinnedRegion(), dir_->path()); }
+
+  QString WriteLog(const QString& name, const std::vector<test::LoggedFrame>& frames) {
+    const QString path = dir_->filePath(name);
+    if (!test::WriteBytes(path, test::KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
+    return path;
+  }
+
+  // Paths in the test folder whose dialog text is exactly `length` long.
+  QStringList PathsWithDialogText(int files, qsizetype length) {
+    const QString folder = dir_->path();
+    qsizetype rest = length - (folder.size() + 1) - 1 - files;  // the NULs
+    QStringList paths;
+    for (int i = 0; i < files; ++i) {
+      const qsizetype nameLength = i + 1 < files ? rest / (files - i) : rest;
+      rest -= nameLength;
+      QString name = QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'));
+      name += QString(nameLength - name.size() - 4, u'x') + QStringLiteral(".kss");
+      paths.append(folder + u'/' + name);
+    }
+    return paths;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+
+ private slots:
+  void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+
+  void oneFileOpened() {
+    const QString path = WriteLog(QStringLiteral("pass.kss"), test::MinuteFrames(5));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({path});
+    TriggerOpen(*window);
+
+    QCOMPARE(user.Dialogs(), 1);
+    QCOMPARE(window->List3().Items(), QStringList({path}));
+    QCOMPARE(window->CurrentInputFile(), path);
+    QCOMPARE(Text4(*window), path);
+    QCOMPARE(Text4Tip(*window), path + QStringLiteral(": 5 telemetry frames decoded, 5 timestamp records, "
+                                                      "1 pieces ignored"));
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    QVERIFY(window->findChild<QRadioButton*>(QStringLiteral("Option1_32"))->isChecked());
+    QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Battery Volt (V)"));
+    QCOMPARE(window->Chart().RowCount(), 5);
+    QCOMPARE(Box(*window, 32), QStringLiteral("7.18"));
+    QCOMPARE(window->List4().size(), std::size_t{5});
+    QVERIFY(user.Messages().isEmpty());
+  }
+
+  void selectionLoadedInSortedOrder() {
+    // Chosen as c, a, B; read as a, B, c: letter case does not count.
+    const QString c = WriteLog(QStringLiteral("c.kss"), FramesOfDay("2018-03-07", 1));
+    const QString a = WriteLog(QStringLiteral("a.kss"), FramesOfDay("2018-03-05", 2));
+    const QString b = WriteLog(QStringLiteral("B.kss"), FramesOfDay("2018-03-06", 3));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
+    user.WillChoose({c, a, b});
+    TriggerOpen(*window);
+
+    QCOMPARE(window->List3().Items(), QStringList({a, b, c}));
+    QCOMPARE(started.size(), 3);
+    QCOMPARE(started.at(0).at(0).toString(), a);
+    QCOMPARE(started.at(1).at(0).toString(), b);
+    QCOMPARE(started.at(2).at(0).toString(), c);
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 6"));
+    QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(ReceiveTimeOfSlot(*window, 3), QStringLiteral("2018-03-06 15:10:56"));
+    QCOMPARE(ReceiveTimeOfSlot(*window, 6), QStringLiteral("2018-03-07 15:10:56"));
+    QCOMPARE(window->CurrentInputFile(), c);
+    QCOMPARE(Text4(*window), c);
+    QCOMPARE(Text4Tip(*window).split(u'\n').size(), 3);
+  }
+
+  void cancelReloadsPreviousSelection() {
+    const QString a = WriteLog(QStringLiteral("a.kss"), FramesOfDay("2018-03-05", 2));
+    const QString b = WriteLog(QStringLiteral("b.kss"), FramesOfDay("2018-03-06", 3));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({b, a});
+    TriggerOpen(*window);
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+
+    QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
+    user.WillCancel();
+    TriggerOpen(*window);
+    QCOMPARE(user.Dialogs(), 2);
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(window->List3().Items(), QStringList({a, b}));
+    QCOMPARE(window->Session().Store().RecordCount(), 5);
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(Text4(*window), b);
+  }
+
+  void cancelAsFirstAction() {
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
+    user.WillCancel();
+    TriggerOpen(*window);
+
+    QCOMPARE(user.Dialogs(), 1);
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(window->List3().Count(), 0);
+    QCOMPARE(window->CurrentInputFile(), QString());
+    QCOMPARE(Text4(*window), QString());
+    QCOMPARE(Counter(*window), QString());
+    QCOMPARE(window->Session().Store().RecordCount(), 0);
+    QVERIFY(AllBoxesEmpty(*window));
+    QVERIFY(user.Messages().isEmpty());
+  }
+
+  void tooManyFiles() {
+    const QString a = WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(3));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({a});
+    TriggerOpen(*window);
+    window->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->setValue(2);
+    const QString receiveTime = window->findChild<QLabel*>(QStringLiteral("Label3"))->text();
+    const QString tip = Text4Tip(*window);
+
+    QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
+    user.WillChoose(PathsWithDialogText(12, kDialogTextRoom + 1));
+    TriggerOpen(*window);
+
+    QCOMPARE(user.Messages().size(), 1);
+    QCOMPARE(user.Messages().first().text, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
+    QCOMPARE(user.Messages().first().title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(started.size(), 0);
+    // The store and the boxes are empty; everything else shows the earlier load.
+    QCOMPARE(window->Session().Store().RecordCount(), 0);
+    QCOMPARE(window->List4().size(), std::size_t{0});
+    QVERIFY(AllBoxesEmpty(*window));
+    QCOMPARE(window->List3().Items(), QStringList({a}));
+    QCOMPARE(window->CurrentInputFile(), a);
+    QCOMPARE(Text4(*window), a);
+    QCOMPARE(Text4Tip(*window), tip);
+    QCOMPARE(Counter(*window), QStringLiteral("#2 / 3"));
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("Label3"))->text(), receiveTime);
+    QCOMPARE(window->Chart().RowCount(), 3);
+    QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Battery Volt (V)"));
+  }
+
+  void dialogTextLength_data() {
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("one file: path and NUL") << QStringList{"/logs/pass.kss"} << qsizetype{15};
+    QTest::newRow("two files: folder, names, NULs") << QStringList{"/logs/a.kss", "/logs/bb.kss"} << qsizetype{20};
+    QTest::newRow("files in the root folder") << QStringList{"/a.kss", "/b.kss"} << qsizetype{15};
+    QTest::newRow("nothing") << QStringList{} << qsizetype{0};
+  }
+
+  void dialogTextLength() {
+    QFETCH(QStringList, paths);
+    QFETCH(qsizetype, length);
+    QCOMPARE(DialogTextLength(paths), length);
+  }
+
+  void dialogTextRoom_data() {
+    QTest::addColumn<int>("files");
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("several, exactly 2048") << 10 << qsizetype{2048} << false;
+    QTest::newRow("several, 2049") << 10 << qsizetype{2049} << true;
+    QTest::newRow("one, exactly 2048") << 1 << qsizetype{2048} << false;
+    QTest::newRow("one, 2049") << 1 << qsizetype{2049} << true;
+  }
+
+  void dialogTextRoom() {
+    QFETCH(int, files);
+    QFETCH(qsizetype, length);
+    QFETCH(bool, refused);
+
+    QStringList paths;
+    if (files == 1) {
+      // A path that long needs folders; it does not have to exist.
+      QString path = dir_->path();
+      while (path.size() + 1 + 200 < length - 1) path += u'/' + QString(200, u'd');
+      path += u'/' + QString(length - 1 - path.size() - 1 - 4, u'x') + QStringLiteral(".kss");
+      paths = {path};
+    } else {
+      paths = PathsWithDialogText(files, length);
+    }
+    QCOMPARE(DialogTextLength(paths), length);
+
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose(paths);
+    TriggerOpen(*window);
+    QCOMPARE(user.Messages().size(), refused ? 1 : 0);
+    QCOMPARE(window->List3().Count(), refused ? 0 : files);
+  }
+
+  void twoSelectionsStartAgain() {
+    const QString a = WriteLog(QStringLiteral("a.kss"), FramesOfDay("2018-03-05", 5));
+    const QString b = WriteLog(QStringLiteral("b.kss"), FramesOfDay("2018-03-06", 3));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({a});
+    TriggerOpen(*window);
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    user.WillChoose({b});
+    TriggerOpen(*window);
+
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 3"));
+    QCOMPARE(window->Session().Store().RecordCount(), 3);
+    QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-06 15:10:56"));
+    QCOMPARE(window->List3().Items(), QStringList({b}));
+    QCOMPARE(window->List4().size(), std::size_t{3});
+    QCOMPARE(window->Chart().RowCount(), 3);
+  }
+
+  void logBeyondStoreCapacity() {
+    // The "%2" must stay in the name: the status text is built by arg().
+    const QString path = WriteLog(QStringLiteral("long pass %2.kss"), test::MinuteFrames(1100));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({path});
+    TriggerOpen(*window);
+
+    QCOMPARE(window->Session().Store().RecordCount(), 1000);
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 1000"));
+    QCOMPARE(Text4(*window), path + QStringLiteral(" (1000 frames shown, 100 more not stored)"));
+    QCOMPARE(Text4Tip(*window), path + QStringLiteral(": 1100 telemetry frames decoded, 1100 timestamp records, "
+                                                      "1 pieces ignored, 100 not stored"));
+    QCOMPARE(window->List4().size(), std::size_t{1000});
+    QCOMPARE(window->Chart().RowCount(), 1000);
+  }
+
+  void dragEnter_data() {
+    QTest::addColumn<QStringList>("names");  // "http:" marks a remote file
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("logs") << QStringList{"a.kss", "b.kss"} << true;
+    QTest::newRow("extension in capitals") << QStringList{"PASS.KSS"} << true;
+    QTest::newRow("a log among other files") << QStringList{"notes.txt", "a.kss"} << true;
+    QTest::newRow("no log") << QStringList{"notes.txt", "pass.kss.txt"} << false;
+    QTest::newRow("remote log") << QStringList{"http:a.kss"} << false;
+  }
+
+  void dragEnter() {
+    QFETCH(QStringList, names);
+    QFETCH(bool, accepted);
+    QList<QUrl> urls;
+    for (const QString& name : names) {
+      urls.append(name.startsWith(QStringLiteral("http:")) ? QUrl(QStringLiteral("http://example.org/") + name.mid(5))
+                                                           : QUrl::fromLocalFile(dir_->filePath(name)));
+    }
+    auto window = NewWindow();
+    const auto data = UrlData(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+  }
+
+  void dropLoadsAsSelection() {
+    const QString c = WriteLog(QStringLiteral("c.kss"), FramesOfDay("2018-03-07", 1));
+    const QString a = WriteLog(QStringLiteral("a.kss"), FramesOfDay("2018-03-05", 2));
+    const QString b = WriteLog(QStringLiteral("b.kss"), FramesOfDay("2018-03-06", 3));
+    const QString notes = dir_->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(test::WriteBytes(notes, {'x'}));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    // An earlier selection is replaced by the drop.
+    user.WillChoose({a});
+    TriggerOpen(*window);
+
+    const auto data =
+        UrlData({QUrl::fromLocalFile(c), QUrl::fromLocalFile(notes), QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    // Enter first, as Qt does: the drop goes to the widget that took the enter.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    QVERIFY(drop.isAccepted());
+
+    QTRY_COMPARE(window->List3().Items(), QStringList({a, b, c}));
+    QTRY_COMPARE(Counter(*window), QStringLiteral("#1 / 6"));
+    QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(ReceiveTimeOfSlot(*window, 6), QStringLiteral("2018-03-07 15:10:56"));
+    QCOMPARE(window->CurrentInputFile(), c);
+    QCOMPARE(Text4(*window), c);
+    QCOMPARE(user.Dialogs(), 1);  // no dialog for a drop
+
+    // A later cancelled dialog loads the dropped selection again.
+    user.WillCancel();
+    TriggerOpen(*window);
+    QCOMPARE(window->List3().Items(), QStringList({a, b, c}));
+    QCOMPARE(window->Session().Store().RecordCount(), 6);
+  }
+
+  void systemFileDialog() {
+    const QString path = WriteLog(QStringLiteral("pass.kss"), test::MinuteFrames(1));
+    const ChooseLogFiles choose = SystemLogFileDialog(nullptr);
+
+    QStringList filters;
+    QString preselected;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    auto answer = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+      filters = dialog->nameFilters();
+      preselected = dialog->selectedNameFilter();
+      mode = dialog->fileMode();
+      dialog->reject();
+    });
+    QCOMPARE(choose(), std::nullopt);
+    QCOMPARE(filters, QStringList({"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*)"}));
+    QCOMPARE(preselected, QStringLiteral("Log Files (*.kss)"));
+    QCOMPARE(mode, QFileDialog::ExistingFiles);
+
+    answer = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+      // Typed, as a person would: the dialog may not have listed its folder yet.
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+      QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
+    });
+    QCOMPARE(choose(), std::optional<QStringList>(QStringList{path}));
+  }
+
+  void systemMessageBoxForTooManyFiles() {
+    auto window = NewWindow();
+    window->SetFileDialog([this] { return std::optional<QStringList>(PathsWithDialogText(12, 3000)); });
+    QString text;
+    QString title;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    auto answer = AnswerModal<QMessageBox>([&](QMessageBox* box) {
+      text = box->text();
+      title = box->windowTitle();
+      buttons = box->standardButtons();
+      icon = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    TriggerOpen(*window);
+    QCOMPARE(text, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
+    QCOMPARE(title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(icon, QMessageBox::Information);
+  }
+
+  void hostileInputs() {
+    const QString empty = dir_->filePath(QStringLiteral("empty.kss"));
+    QVERIFY(test::WriteBytes(empty, {}));
+    const QString folder = dir_->filePath(QStringLiteral("folder.kss"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
+    const QString odd = WriteLog(QString::fromUtf8("pass 1 \"q\" 'q' $(touch pwned) %1 \xC3\xA4\xE2\x82\xAC.kss"),
+                                 test::MinuteFrames(2));
+    const QByteArray oddBytes = test::ReadBytes(odd);
+
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({odd, missing, folder, empty});
+    TriggerOpen(*window);
+
+    QCOMPARE(window->List3().Items(), QStringList({empty, folder, missing, odd}));
+    QCOMPARE(window->CurrentInputFile(), odd);
+    QCOMPARE(Counter(*window), QStringLiteral("#1 / 2"));
+    QCOMPARE(Text4(*window), odd);
+    QCOMPARE(Text4Tip(*window),
+             QStringList({empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
+                          folder + QStringLiteral(": could not be read: ") + Reason(EISDIR),
+                          missing + QStringLiteral(": could not be read: ") + Reason(ENOENT),
+                          odd + QStringLiteral(": 2 telemetry frames decoded, 2 timestamp records, 1 pieces ignored")})
+                 .join(u'\n'));
+
+    // Every file the window can write, next to that name; the picture folder
+    // is the log's folder.
+    qputenv("PATH", QFile::encodeName(dir_->filePath(QStringLiteral("no-programs-here"))));
+    for (const char* action : {"WriteCSVFile", "WriteTLMFile", "MnuWriteHexFile"}) {
+      window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+      QVERIFY2(Text4(*window).endsWith(QStringLiteral(" has been written")), qPrintable(Text4(*window)));
+    }
+    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    const QString stem = odd.chopped(4);
+    QCOMPARE(Text4(*window),
+             dir_->filePath(QString::fromUtf8("pass 1 \"q\" 'q' $(touch pwned) %1 \xC3\xA4\xE2\x82\xAC.bmp")) +
+                 QStringLiteral(" saved"));
+    QCOMPARE(user.Messages().size(), 1);  // the converter is not there
+
+    QStringList expected = {QStringLiteral("empty.kss"), QStringLiteral("folder.kss")};
+    for (const char* extension : {".kss", ".csv", ".tlm", ".hex", ".bmp"}) {
+      expected.append(QFileInfo(stem + QString::fromLatin1(extension)).fileName());
+    }
+    expected.sort();
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
+    QCOMPARE(test::ReadBytes(odd), oddBytes);
+    QCOMPARE(test::ReadBytes(empty), QByteArray());
+  }
+
+  void cleanup() { qputenv("PATH", path_); }
+  void initTestCase() { path_ = qgetenv("PATH"); }
+
+ private:
+  QByteArray path_;
+};
+
+}  // namespace tavin1
+
+QTEST_MAIN(tavin1::OpenCommandTest)
+#include "tst_open_command.moc"

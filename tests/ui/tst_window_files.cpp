@@ -1,0 +1,383 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ui/screenshot.h"
+#include "ui_test_support.h"
+
+namespace tavin1 {
+namespace {
+
+QString Text4(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
+
+void Trigger(MainWindow& window, const QString& action) { window.findChild<QAction*>(action)->trigger(); }
+
+QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList CrLfLines(const QByteArray& bytes) {
+  QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// Records its arguments, one a line, in `folder`/arguments, then creates
+// `folder`/done. Shell built-ins only: PATH holds nothing else.
+QByteArray StandInConverter(const QString& folder) {
+  QByteArray script =
+      "#!/bin/sh\n"
+      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > FOLDER/arguments\n"
+      ": > FOLDER/done\n";
+  return script.replace("FOLDER", "'" + QFile::encodeName(folder) + "'");
+}
+
+}  // namespace
+
+class WindowFilesTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<MainWindow> NewWindow() { return std::make_unique<MainWindow>(test::PinnedRegion(), dir_->path()); }
+
+  QString WriteLog(const QString& path, const std::vector<test::LoggedFrame>& frames) {
+    if (!test::WriteBytes(path, test::KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
+    return path;
+  }
+
+  void WriteConfIni(const QByteArray& text) {
+    QFile file(dir_->filePath(QStringLiteral("conf.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+
+  // A folder on PATH holding only the stand-in converter, or nothing.
+  QString UseProgramFolder(bool withConverter) {
+    const QString bin = dir_->filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    if (withConverter) {
+      const QString script = bin + QStringLiteral("/nconvert");
+      QFile file(script);
+      if (file.open(QIODevice::WriteOnly)) file.write(StandInConverter(bin));
+      file.close();
+      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", QFile::encodeName(bin));
+    return bin;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  QByteArray path_;
+
+ private slots:
+  void initTestCase() { path_ = qgetenv("PATH"); }
+  void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+  void cleanup() { qputenv("PATH", path_); }
+
+  void nothingLoaded_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("CSV") << "WriteCSVFile";
+    QTest::newRow("TLM") << "WriteTLMFile";
+    QTest::newRow("HEX") << "MnuWriteHexFile";
+    QTest::newRow("screenshot") << "Command1";
+  }
+
+  void nothingLoaded() {
+    QFETCH(QString, action);
+    UseProgramFolder(true);
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    const QStringList before = Entries(dir_->path());
+    if (action == QStringLiteral("Command1")) {
+      window->findChild<QPushButton*>(action)->click();
+    } else {
+      Trigger(*window, action);
+    }
+    QCOMPARE(Text4(*window), QStringLiteral("no input file"));
+    QCOMPARE(Entries(dir_->path()), before);
+    QVERIFY(user.Messages().isEmpty());
+  }
+
+  void csvAsTheBatchToolWritesIt_data() {
+    QTest::addColumn<char>("separator");
+    QTest::newRow("decimal point") << '.';
+    QTest::newRow("decimal comma") << ',';
+  }
+
+  void csvAsTheBatchToolWritesIt() {
+    QFETCH(char, separator);
+    const QString log = dir_->filePath(QStringLiteral("pass-sample.kss"));
+    QVERIFY(QFile::copy(QStringLiteral(TAVIN1_SAMPLE_LOG), log));
+    RegionalSettings region = test::PinnedRegion();
+    region.decimalSeparator = separator;
+    MainWindow window(std::move(region), dir_->path());
+    window.LoadLogs({log});
+    Trigger(window, QStringLiteral("WriteCSVFile"));
+
+    const QString csv = dir_->filePath(QStringLiteral("pass-sample.csv"));
+    QCOMPARE(Text4(window), csv + QStringLiteral(" has been written"));
+    // The batch tool's output with a decimal point; its header and receive
+    // times hold neither "." nor ",", so only the values change with the
+    // separator.
+    QByteArray expected = test::ReadBytes(QStringLiteral(TAVIN1_EXPECTED_CSV));
+    QVERIFY(!expected.isEmpty());
+    expected.replace('.', separator);
+    QCOMPARE(test::ReadBytes(csv), expected);
+  }
+
+  void tlmReportOfShownFrame() {
+    const QString log = WriteLog(dir_->filePath(QStringLiteral("pass.kss")), test::MinuteFrames(3));
+    auto window = NewWindow();
+    window->LoadLogs({log});
+    const QString tlm = dir_->filePath(QStringLiteral("pass.tlm"));
+    auto* scroll = window->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+
+    scroll->setValue(2);
+    Trigger(*window, QStringLiteral("WriteTLMFile"));
+    QCOMPARE(Text4(*window), tlm + QStringLiteral(" has been written"));
+    QStringList lines = CrLfLines(test::ReadBytes(tlm));
+    QCOMPARE(lines.size(), 37);
+    QCOMPARE(lines.at(0), QStringLiteral("Tavin-1 Telemetry Decoder  report of the shown frame"));
+    QCOMPARE(lines.at(1), QString(52, u'='));
+    QCOMPARE(lines.at(2), QString());
+    QCOMPARE(lines.at(3 + 32 / 2), QStringLiteral("Battery Volt                    7.19      V          |  "
+                                                  "12V Volt                        12.01     V       "));
+    // The date of channel 50 is longer than its field and pushes the rest right.
+    QCOMPARE(lines.at(3 + 50 / 2), QStringLiteral("Time                            05.03.2018 15:10:55           |  "
+                                                  "Milliseconds                    250       ms      "));
+
+    scroll->setValue(1);
+    Trigger(*window, QStringLiteral("WriteTLMFile"));
+    lines = CrLfLines(test::ReadBytes(tlm));
+    QVERIFY(lines.at(3 + 32 / 2).startsWith(QStringLiteral("Battery Volt                    7.18      V ")));
+  }
+
+  void hexUploadList() {
+    std::vector<test::LoggedFrame> frames = test::MinuteFrames(3);
+    const QString log = WriteLog(dir_->filePath(QStringLiteral("pass.kss")), frames);
+    auto window = NewWindow();
+    window->LoadLogs({log});
+    Trigger(*window, QStringLiteral("MnuWriteHexFile"));
+
+    const QString hex = dir_->filePath(QStringLiteral("pass.hex"));
+    QCOMPARE(Text4(*window), hex + QStringLiteral(" has been written"));
+    QByteArray expected;
+    for (const test::LoggedFrame& logged : frames) {
+      for (int position = 2; position <= 149; ++position) {
+        expected += QByteArray::number(logged.frame.At(position), 16).toUpper().rightJustified(2, '0') + ' ';
+      }
+      expected += "\r\n";
+    }
+    QCOMPARE(test::ReadBytes(hex), expected);
+
+    // The list belongs to the load: a smaller one leaves fewer lines.
+    window->LoadLogs({WriteLog(dir_->filePath(QStringLiteral("short.kss")), test::MinuteFrames(1))});
+    Trigger(*window, QStringLiteral("MnuWriteHexFile"));
+    QCOMPARE(CrLfLines(test::ReadBytes(dir_->filePath(QStringLiteral("short.hex")))).size(), 1);
+  }
+
+  void exportFailsCleanly_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<int>("error");
+    QTest::newRow("CSV over a folder") << "WriteCSVFile" << ".csv" << "folder" << EISDIR;
+    QTest::newRow("TLM over a folder") << "WriteTLMFile" << ".tlm" << "folder" << EISDIR;
+    QTest::newRow("HEX over a folder") << "MnuWriteHexFile" << ".hex" << "folder" << EISDIR;
+    QTest::newRow("CSV, folder gone") << "WriteCSVFile" << ".csv" << "gone" << ENOENT;
+    QTest::newRow("TLM, read-only folder") << "WriteTLMFile" << ".tlm" << "read-only" << EACCES;
+    QTest::newRow("HEX, read-only folder") << "MnuWriteHexFile" << ".hex" << "read-only" << EACCES;
+  }
+
+  void exportFailsCleanly() {
+    QFETCH(QString, action);
+    QFETCH(QString, extension);
+    QFETCH(QString, obstacle);
+    QFETCH(int, error);
+    if (obstacle == QStringLiteral("read-only") && ::geteuid() == 0) {
+      QSKIP("root writes into a read-only folder; the other rows make the write fail another way");
+    }
+
+    const QString folder = dir_->filePath(QStringLiteral("logs"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString log = WriteLog(folder + QStringLiteral("/pass.kss"), test::MinuteFrames(2));
+    const QString target = folder + QStringLiteral("/pass") + extension;
+    auto window = NewWindow();
+    window->LoadLogs({log});
+    if (obstacle == QStringLiteral("folder")) QVERIFY(QDir().mkdir(target));
+    if (obstacle == QStringLiteral("gone")) QVERIFY(QDir(folder).removeRecursively());
+    if (obstacle == QStringLiteral("read-only"))
+      QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QStringList before = Entries(folder);
+
+    Trigger(*window, action);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(Text4(*window), target + QStringLiteral(" has not been written: ") + Reason(error));
+    QCOMPARE(Entries(folder), before);  // no partial or temporary file
+    QCOMPARE(window->Session().Store().RecordCount(), 2);
+  }
+
+  void exportNeverReplacesTheLog_data() {
+    QTest::addColumn<QString>("logName");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("status");  // after the folder and "/"
+    QTest::newRow("CSV of a .csv log") << "pass.csv" << "WriteCSVFile"
+                                       << "pass.csv has not been written: it would replace the loaded log";
+    QTest::newRow("TLM of a .tlm log") << "pass.tlm" << "WriteTLMFile"
+                                       << "pass.tlm has not been written: it would replace the loaded log";
+    QTest::newRow("HEX of a log without .kss") << "PASS.KSS" << "MnuWriteHexFile" << "PASS.KSS.hex has been written";
+    QTest::newRow("picture of a log without kss") << "notes" << "Command1"
+                                                  << "notes has not been saved: it would replace the loaded log";
+  }
+
+  void exportNeverReplacesTheLog() {
+    QFETCH(QString, logName);
+    QFETCH(QString, action);
+    QFETCH(QString, status);
+    UseProgramFolder(true);
+    // The picture folder is the folder of the log.
+    const QString log = WriteLog(dir_->filePath(logName), test::MinuteFrames(2));
+    const QByteArray logBytes = test::ReadBytes(log);
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    window->LoadLogs({log});
+    if (action == QStringLiteral("Command1")) {
+      window->findChild<QPushButton*>(action)->click();
+    } else {
+      Trigger(*window, action);
+    }
+    QCOMPARE(Text4(*window), dir_->filePath(status));
+    QCOMPARE(test::ReadBytes(log), logBytes);
+    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
+    QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("Check1"))->isHidden());
+  }
+
+  void pictureNames_data() {
+    QTest::addColumn<QString>("imagePath");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("png");
+    QTest::newRow("plain") << "/shots/" << "/logs/pass12.kss" << "/shots/pass12.bmp" << "/shots/pass12.png";
+    QTest::newRow("kss inside the name") << "/shots/" << "/logs/kss_pass.kss" << "/shots/bmp_pass.bmp"
+                                         << "/shots/png_pass.png";
+    QTest::newRow("kss and bmp in folders stay") << "/kss/bmp/" << "/kss/pass.kss" << "/kss/bmp/pass.bmp"
+                                                 << "/kss/bmp/pass.png";
+    QTest::newRow("capitals") << "/shots/" << "/logs/PASS.KSS" << "/shots/PASS.KSS" << "/shots/PASS.KSS";
+    QTest::newRow("folder without closing slash") << "/shots" << "/logs/pass12.kss" << "/shotspass12.bmp"
+                                                  << "/shotspass12.png";
+    QTest::newRow("no dot") << "/shots/" << "/logs/pass" << "/shots/pass" << "/shots/pass";
+    QTest::newRow("relative log") << "/shots/" << "pass.kss" << "/shots/pass.bmp" << "/shots/pass.png";
+    QTest::newRow("no log") << "/shots/" << "" << "/shots/" << "/shots/";
+  }
+
+  void pictureNames() {
+    QFETCH(QString, imagePath);
+    QFETCH(QString, log);
+    QFETCH(QString, picture);
+    QFETCH(QString, png);
+    QCOMPARE(Screenshot::PicturePath(imagePath, log), picture);
+    QCOMPARE(Screenshot::PngPath(picture), png);
+  }
+
+  void screenshotWithConverter() {
+    const QString bin = UseProgramFolder(true);
+    const QString shots = dir_->filePath(QStringLiteral("shots"));
+    QVERIFY(QDir().mkdir(shots));
+    WriteConfIni("IMAGE_PATH=" + QFile::encodeName(shots) + "/\r\n");
+    const QString log =
+        WriteLog(dir_->filePath(QStringLiteral("pass 12 $(touch pwned) 'q'.kss")), test::MinuteFrames(3));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->LoadLogs({log});
+    auto* command1 = window->findChild<QPushButton*>(QStringLiteral("Command1"));
+    auto* check1 = window->findChild<QCheckBox*>(QStringLiteral("Check1"));
+    const QImage withControls = window->centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    command1->click();
+    const QString bmp = shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.bmp");
+    QCOMPARE(Text4(*window), shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.png converted and saved"));
+    QVERIFY(user.Messages().isEmpty());
+    QVERIFY(command1->isVisible());
+    QVERIFY(check1->isVisible());
+
+    QImageReader reader(bmp);
+    QCOMPARE(reader.format(), QByteArray("bmp"));
+    const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture.size(), window->centralWidget()->size());
+    QCOMPARE(picture, window->Picture2());
+    // Taken without "S" and "B": where they stand, the picture shows what is
+    // behind them.
+    const QRect button = command1->geometry();
+    const QImage buttonArea = picture.copy(button);
+    for (int y = 0; y < buttonArea.height(); ++y) {
+      for (int x = 0; x < buttonArea.width(); ++x) QCOMPARE(buttonArea.pixel(x, y), buttonArea.pixel(0, 0));
+    }
+    QVERIFY(withControls.copy(button) != buttonArea);
+    const QRect box(check1->mapTo(window->centralWidget(), QPoint(0, 0)), check1->size());
+    QVERIFY(withControls.copy(box) != picture.copy(box));
+
+    // The name arrives as one argument, and no shell ever saw it.
+    QTRY_VERIFY(QFile::exists(bin + QStringLiteral("/done")));
+    QCOMPARE(QString::fromUtf8(test::ReadBytes(bin + QStringLiteral("/arguments"))).split(u'\n', Qt::SkipEmptyParts),
+             QStringList({"-out", "png", "-transpcolor", "240", "240", "240", "-colors", "256", "-quiet", "-D", bmp}));
+    QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+    QVERIFY(!QFile::exists(shots + QStringLiteral("/pwned")));
+  }
+
+  void screenshotWithoutConverter() {
+    UseProgramFolder(false);
+    const QString log = WriteLog(dir_->filePath(QStringLiteral("pass12.kss")), test::MinuteFrames(2));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    window->LoadLogs({log});
+    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+
+    const QString bmp = dir_->filePath(QStringLiteral("pass12.bmp"));
+    QCOMPARE(user.Messages().size(), 1);
+    QCOMPARE(user.Messages().first().title, QStringLiteral("Error"));
+    QCOMPARE(user.Messages().first().text, QStringLiteral("nconvert.exe not found"));
+    QCOMPARE(Text4(*window), bmp + QStringLiteral(" saved"));
+    QCOMPARE(QImageReader(bmp).format(), QByteArray("bmp"));
+    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
+  }
+
+  void screenshotNotSaved() {
+    // The picture folder does not exist: nothing is written, the converter
+    // is not started, and both controls come back.
+    const QString bin = UseProgramFolder(true);
+    WriteConfIni("IMAGE_PATH=" + QFile::encodeName(dir_->filePath(QStringLiteral("nowhere"))) + "/\r\n");
+    const QString log = WriteLog(dir_->filePath(QStringLiteral("pass12.kss")), test::MinuteFrames(2));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    window->LoadLogs({log});
+    const QStringList before = Entries(dir_->path());
+    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+
+    QCOMPARE(Text4(*window),
+             dir_->filePath(QStringLiteral("nowhere/pass12.bmp has not been saved: ")) + Reason(ENOENT));
+    QCOMPARE(Entries(dir_->path()), before);
+    QVERIFY(!QFile::exists(bin + QStringLiteral("/arguments")));
+    QVERIFY(user.Messages().isEmpty());
+    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
+    QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("Check1"))->isHidden());
+  }
+};
+
+}  // namespace tavin1
+
+QTEST_MAIN(tavin1::WindowFilesTest)
+#include "tst_window_files.moc"

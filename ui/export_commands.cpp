@@ -1,0 +1,50 @@
+#include "ui/export_commands.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "export/csv_writer.h"
+#include "export/hex_writer.h"
+#include "telemetry/telemetry_session.h"
+#include "ui/channel_grid.h"
+#include "ui/open_command.h"
+#include "ui/value_box.h"
+
+namespace tavin1 {
+
+QString ExportStatusText(const ExportResult& result) {
+  // The text holds a file name, which is in the file system's encoding.
+  return QFile::decodeName(QByteArray::fromStdString(result.statusText));
+}
+
+TlmChannelTexts ShownChannelTexts(const ChannelGrid& grid) {
+  TlmChannelTexts texts;
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    TlmChannelText& text = texts[static_cast<std::size_t>(channel)];
+    text.caption = grid.Option(channel)->text().toStdString();
+    text.shown = grid.Box(channel)->text().toStdString();
+    text.unit = grid.Unit(channel)->text().toStdString();
+  }
+  return texts;
+}
+
+ExportCommands::ExportCommands(const TelemetrySession& session, const OpenCommand& open, const ChannelGrid& grid,
+                               char decimalSeparator)
+    : session_(session), open_(open), grid_(grid), decimalSeparator_(decimalSeparator) {}
+
+std::string ExportCommands::InputFile() const { return QFile::encodeName(open_.CurrentInputFile()).toStdString(); }
+
+QString ExportCommands::WriteCsv() const {
+  // The option buttons show the catalogue's captions; taking them from the
+  // catalogue keeps the header byte for byte that of the batch tool.
+  return ExportStatusText(WriteCsvFile(InputFile(), session_.Store(), CatalogueCaptions(), decimalSeparator_));
+}
+
+QString ExportCommands::WriteTlm() const {
+  return ExportStatusText(WriteTlmFile(InputFile(), ShownChannelTexts(grid_)));
+}
+
+QString ExportCommands::WriteHex() const { return ExportStatusText(WriteHexFile(InputFile(), session_.UploadList())); }
+
+}  // namespace tavin1

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include "export/export_result.h"
+#include "export/tlm_writer.h"
+
+namespace tavin1 {
+
+class ChannelGrid;
+class OpenCommand;
+class TelemetrySession;
+
+// The status line's words for what an export did.
+QString ExportStatusText(const ExportResult& result);
+
+// Each channel's caption, value text and unit exactly as the grid shows them
+// now, for the TLM report.
+TlmChannelTexts ShownChannelTexts(const ChannelGrid& grid);
+
+// The three exports of the "TLM File" menu, named after the log loaded last.
+// Each returns the text for the status line.
+class ExportCommands final {
+ public:
+  // All four must outlive the commands. `decimalSeparator` is the one the
+  // batch tool takes from the locale, so both write the same CSV bytes.
+  ExportCommands(const TelemetrySession& session, const OpenCommand& open, const ChannelGrid& grid,
+                 char decimalSeparator);
+
+  // Every stored frame.
+  QString WriteCsv() const;
+  // The frame on screen, as the grid shows it at this moment.
+  QString WriteTlm() const;
+  // The upload list: the hex text of each frame stored by the last load.
+  QString WriteHex() const;
+
+ private:
+  std::string InputFile() const;
+
+  const TelemetrySession& session_;
+  const OpenCommand& open_;
+  const ChannelGrid& grid_;
+  char decimalSeparator_;
+};
+
+}  // namespace tavin1

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+#include "telemetry/telemetry_session.h"
+
+namespace tavin1 {
+
+// The status line after a load: the path of the last log, and when the store
+// was full, how many frames it could not take.
+QString LoadStatusText(const QString& lastPath, int recordCount, std::uint64_t notStored);
+
+// The status line's tool tip after a load, one line per log: what the reader
+// found in it, or why it could not be read. Frames skipped silently cost an
+// operator's trust; here every piece is accounted for.
+QString LoadToolTip(const std::vector<LoadReport>& reports);
+
+}  // namespace tavin1

@@ -1,0 +1,85 @@
+#include "ui/open_command.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "telemetry/channel_catalogue.h"
+#include "ui/frame_view.h"
+
+namespace tavin1 {
+
+namespace {
+
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash < 0 ? QString() : path.left(slash == 0 ? 1 : slash);
+}
+
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+}  // namespace
+
+qsizetype DialogTextLength(const QStringList& paths) {
+  if (paths.isEmpty()) return 0;
+  if (paths.size() == 1) return paths.first().size() + 1;
+  qsizetype length = FolderOf(paths.first()).size() + 1;
+  for (const QString& path : paths) length += FileNameOf(path).size() + 1;
+  return length + 1;
+}
+
+OpenCommand::OpenCommand(TelemetrySession& session, FrameView& view, QObject* parent)
+    : QObject(parent), session_(session), view_(view) {}
+
+OpenCommand::Outcome OpenCommand::Run(const ChooseLogFiles& chooseFiles) {
+  BeginLoad();
+  const std::optional<QStringList> chosen = chooseFiles ? chooseFiles() : std::nullopt;
+  if (chosen) {
+    if (DialogTextLength(*chosen) > kDialogTextRoom) return Outcome::TooManyFiles;
+    SetSelection(*chosen);
+  }
+  LoadEntries(list3_.Items());
+  return Outcome::Loaded;
+}
+
+void OpenCommand::LoadSelection(const QStringList& paths) {
+  BeginLoad();
+  SetSelection(paths);
+  LoadEntries(list3_.Items());
+}
+
+std::vector<LoadReport> OpenCommand::LoadLogs(const QStringList& paths) {
+  BeginLoad();
+  return LoadEntries(paths);
+}
+
+void OpenCommand::BeginLoad() {
+  InitChannelCatalogue(session_.Store(), &view_);
+  view_.ClearValueBoxes();
+  session_.ResetRecords();
+}
+
+void OpenCommand::SetSelection(const QStringList& paths) {
+  list3_.Clear();
+  for (const QString& path : paths) list3_.Add(path);
+}
+
+// `paths` is a copy: a command the user starts while events are let through
+// may rebuild List3 under the loop.
+std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
+  std::vector<LoadReport> reports;
+  reports.reserve(static_cast<std::size_t>(paths.size()));
+  for (const QString& path : paths) {
+    currentInputFile_ = path;
+    emit LogStarting(path);
+    // Lets the status line show the path before the window goes quiet.
+    QCoreApplication::processEvents();
+    reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
+  }
+  if (!reports.empty()) {
+    reports_ = reports;
+    emit LoadFinished();
+  }
+  return reports;
+}
+
+}  // namespace tavin1

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "telemetry/telemetry_session.h"
+#include "ui/sorted_text_list.h"
+#include "ui/user_dialogs.h"
+
+namespace tavin1 {
+
+class FrameView;
+
+inline const QString kTooManyFilesText = QStringLiteral("Es wurden zu viele Dateien ausgewählt!");
+
+// A choice of logs is refused when its names, written as one text (below),
+// need more than 2048 characters. The program has always had that limit;
+// Qt's dialog has none, so the length is worked out here.
+inline constexpr qsizetype kDialogTextRoom = 2048;
+
+// The length of that text, terminating NULs included. One file: its full
+// path and a NUL. Several: the folder of the first, then each file name,
+// each followed by a NUL, and one more NUL at the end.
+qsizetype DialogTextLength(const QStringList& paths);
+
+// "Open Kissfile": the selection of logs (List3), the log loaded last
+// (CurrentInputFile) and the loading of a selection into the session.
+class OpenCommand final : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Outcome { Loaded, TooManyFiles };
+
+  // `session` and `view` must outlive the command.
+  OpenCommand(TelemetrySession& session, FrameView& view, QObject* parent = nullptr);
+
+  // Empties the store and the value boxes, asks for the logs and loads the
+  // selection in sorted order. A cancelled dialog loads the previous
+  // selection again. TooManyFiles leaves the store empty and loads nothing.
+  Outcome Run(const ChooseLogFiles& chooseFiles);
+  // The same for a selection made without the dialog (files dropped on the
+  // window).
+  void LoadSelection(const QStringList& paths);
+  // Loads the logs in the order given; the selection is left as it is.
+  std::vector<LoadReport> LoadLogs(const QStringList& paths);
+
+  const SortedTextList& List3() const { return list3_; }
+  const QString& CurrentInputFile() const { return currentInputFile_; }
+  // One report per log of the last load that read any.
+  const std::vector<LoadReport>& Reports() const { return reports_; }
+
+ signals:
+  // Just before `path` is read; waiting events run right after.
+  void LogStarting(const QString& path);
+  // After the last log of a load; Reports() tells how it went.
+  void LoadFinished();
+
+ private:
+  void BeginLoad();
+  void SetSelection(const QStringList& paths);
+  std::vector<LoadReport> LoadEntries(QStringList paths);
+
+  TelemetrySession& session_;
+  FrameView& view_;
+  SortedTextList list3_;
+  QString currentInputFile_;
+  std::vector<LoadReport> reports_;
+};
+
+}  // namespace tavin1

@@ -1,0 +1,86 @@
+#include "ui/screenshot.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QWidget>
+
+#include "export/atomic_file.h"
+#include "export/export_file.h"
+#include "export/export_names.h"
+#include "export/export_result.h"
+
+namespace tavin1 {
+
+namespace {
+
+// Replaces `from` by `to` in the part after the last "/" only.
+QString ReplaceInFileName(const QString& path, const QString& from, const QString& to) {
+  const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+  QString name = path.mid(nameStart);
+  name.replace(from, to, Qt::CaseSensitive);
+  return path.left(nameStart) + name;
+}
+
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+Screenshot::SaveResult NotSaved(const QString& path, const QString& reason) {
+  return {false, path, path + QStringLiteral(" has not been saved: ") + reason};
+}
+
+}  // namespace
+
+const QString Screenshot::kConverter = QStringLiteral("nconvert");
+const QString Screenshot::kConverterMissingText = QStringLiteral("nconvert.exe not found");
+const QString Screenshot::kConverterMissingTitle = QStringLiteral("Error");
+
+QString Screenshot::PicturePath(const QString& imagePath, const QString& currentInputFile) {
+  const QString logName = currentInputFile.mid(currentInputFile.lastIndexOf(u'/') + 1);
+  return imagePath + ReplaceInFileName(logName, QStringLiteral("kss"), QStringLiteral("bmp"));
+}
+
+QString Screenshot::PngPath(const QString& picturePath) {
+  return ReplaceInFileName(picturePath, QStringLiteral("bmp"), QStringLiteral("png"));
+}
+
+QStringList Screenshot::ConverterArguments(const QString& picturePath) {
+  QStringList arguments = QStringLiteral("-out png -transpcolor 240 240 240 -colors 256 -quiet -D").split(u' ');
+  arguments.append(picturePath);
+  return arguments;
+}
+
+void Screenshot::Resize(QSize size) {
+  if (picture_.size() != size) picture_ = QImage(size, QImage::Format_RGB32);
+}
+
+void Screenshot::Capture(QWidget& area) {
+  // The inner area only: the menu bar is not part of the picture.
+  picture_ = area.grab(QRect(QPoint(0, 0), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+Screenshot::SaveResult Screenshot::Save(const QString& imagePath, const QString& currentInputFile) const {
+  if (currentInputFile.isEmpty()) return {false, QString(), QString::fromLatin1(kNoInputFileText)};
+  const QString path = PicturePath(imagePath, currentInputFile);
+  // A log without "kss" in its name, lying in the picture folder, would be
+  // the picture's own name.
+  if (NamesSameFile(Encoded(path), Encoded(currentInputFile))) {
+    return NotSaved(path, QString::fromLatin1(kWouldReplaceLogReason));
+  }
+
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (picture_.isNull() || !picture_.save(&buffer, "BMP")) {
+    return NotSaved(path, QStringLiteral("the picture could not be made"));
+  }
+  const std::string error =
+      WriteFileAtomically(Encoded(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!error.empty()) return NotSaved(path, QString::fromLocal8Bit(error));
+  return {true, path, path + QStringLiteral(" saved")};
+}
+
+bool Screenshot::StartConverter(const QString& picturePath) {
+  return QProcess::startDetached(kConverter, ConverterArguments(picturePath));
+}
+
+}  // namespace tavin1

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
+namespace tavin1 {
+
+// The "S" button's work: a picture of the window's inner area (Picture2),
+// saved as a bitmap named after the loaded log in the picture folder, then
+// handed to the outside converter, which makes a PNG of it.
+class Screenshot final {
+ public:
+  static const QString kConverter;
+  static const QString kConverterMissingText;
+  static const QString kConverterMissingTitle;
+
+  struct SaveResult {
+    bool saved = false;
+    QString path;        // the bitmap written or meant; empty without a log
+    QString statusText;  // "<path> saved", or why not
+  };
+
+  // `imagePath` joined to the log's file name, in which every "kss" becomes
+  // "bmp". Folders are left alone: a "kss" in one must not send the picture
+  // into a folder that was never set up.
+  static QString PicturePath(const QString& imagePath, const QString& currentInputFile);
+  // The converter's picture: "bmp" becomes "png", again in the file name only.
+  static QString PngPath(const QString& picturePath);
+  static QStringList ConverterArguments(const QString& picturePath);
+
+  // The picture follows the size of the inner area.
+  void Resize(QSize size);
+  // Copies what `area` shows now into the picture.
+  void Capture(QWidget& area);
+  const QImage& Picture() const { return picture_; }
+
+  // Writes the picture as a BMP file in one step, so a failed write leaves
+  // no partial file; never over the loaded log.
+  SaveResult Save(const QString& imagePath, const QString& currentInputFile) const;
+
+  // Starts the converter without waiting for it; false when it cannot be
+  // started. The name goes as one argument, never through a shell, so blanks
+  // or shell characters in it stay part of the name.
+  static bool StartConverter(const QString& picturePath);
+
+ private:
+  QImage picture_;
+};
+
+}  // namespace tavin1
