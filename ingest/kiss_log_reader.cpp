@@ -31,10 +31,14 @@ void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
   // One spare byte lets every entry go in as a single four-byte store.
   out.resize(at + 3 * size + 1);
   char* dst = out.data() + at;
-  for (std::size_t k = 0; k < size; ++k) {
+  std::size_t k = 0;
+  for (; k + 4 <= size; k += 4, dst += 12) {
     std::memcpy(dst, &kHexTriples[4 * std::size_t{data[k]}], 4);
-    dst += 3;
+    std::memcpy(dst + 3, &kHexTriples[4 * std::size_t{data[k + 1]}], 4);
+    std::memcpy(dst + 6, &kHexTriples[4 * std::size_t{data[k + 2]}], 4);
+    std::memcpy(dst + 9, &kHexTriples[4 * std::size_t{data[k + 3]}], 4);
   }
+  for (; k < size; ++k, dst += 3) std::memcpy(dst, &kHexTriples[4 * std::size_t{data[k]}], 4);
   out.pop_back();
 }
 

@@ -45,6 +45,18 @@ class TextBuffer {
   }
 
   void Number(std::int64_t value, int minDigits) {
+    if (value >= 0 && value < 100 && minDigits <= 2) {
+      // Days, months, hours, minutes, seconds: the common case by far.
+      if (sizeof data_ - size_ < 2) Flush();
+      if (value >= 10 || minDigits == 2) data_[size_++] = static_cast<char>('0' + value / 10);
+      data_[size_++] = static_cast<char>('0' + value % 10);
+      return;
+    }
+    LongNumber(value, minDigits);
+  }
+
+ private:
+  void LongNumber(std::int64_t value, int minDigits) {
     std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     int digits = 1;
     for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
@@ -61,7 +73,6 @@ class TextBuffer {
     size_ += static_cast<std::size_t>(width);
   }
 
- private:
   void Flush() {
     out_.append(data_, size_);
     size_ = 0;
