@@ -28,24 +28,29 @@ void AppendCsvHeader(std::string& out, const ChannelCaptions& captions) {
 
 void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator) {
   out += record.receiveTime;
-  // The values go through a buffer on the stack and reach the string in one
-  // append: the batch tool writes millions of lines.
-  char line[1 + kChannelCount * (kMaxShortTwoDecimals + 1) + 2];
-  char* at = line;
+  // The values are written straight into the string's spare room and the
+  // string is cut back after: the batch tool writes millions of lines.
+  constexpr std::size_t kRoom = 1 + kChannelCount * (kMaxShortTwoDecimals + 1) + 2;
+  std::size_t start = out.size();
+  out.resize(start + kRoom);
+  char* at = out.data() + start;
   *at++ = ';';
   for (const ChannelValue& value : record.channels) {
     if (char* end = WriteTwoDecimals(at, value, decimalSeparator)) {
       at = end;
     } else {
-      out.append(line, at);
-      at = line;
+      // A double too large for the short form: the general writer, then room again.
+      out.resize(static_cast<std::size_t>(at - out.data()));
       AppendTwoDecimals(out, value, decimalSeparator);
+      start = out.size();
+      out.resize(start + kRoom);
+      at = out.data() + start;
     }
     *at++ = ';';
   }
   *at++ = '\r';
   *at++ = '\n';
-  out.append(line, at);
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 ExportResult WriteCsvFile(const std::string& currentInputFile, const RecordStore& store,

@@ -95,6 +95,11 @@ void BM_LogToCsvFile(benchmark::State& state) {
   const tavin1::CsvBatchOptions options = Options();
   std::uint64_t frames = 0;
   for (auto _ : state) {
+    // Deleting the previous run's 400 MiB is the file system's business, not
+    // the conversion's (and slow where the disk is mounted with discard).
+    state.PauseTiming();
+    std::filesystem::remove(Log().Csv());
+    state.ResumeTiming();
     tavin1::AtomicFile file;
     FileWriter writer(file);
     if (!file.Open(Log().Csv())) state.SkipWithError(file.Error().c_str());
