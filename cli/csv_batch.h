@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/atomic_file.h"
 #include "ingest/kiss_log_reader.h"
 
 namespace tavin1 {
@@ -25,6 +26,16 @@ struct CsvBatchLogReport {
   std::string error;  // why the log could not be read
   std::uint64_t bytesRead = 0;
   KissCounts counts;
+};
+
+// Hands the blocks to a file being written atomically.
+class AtomicFileBlockWriter final : public CsvBlockWriter {
+ public:
+  explicit AtomicFileBlockWriter(AtomicFile& file) : file_(file) {}
+  bool WriteBlock(std::string_view block) override { return file_.Write(block); }
+
+ private:
+  AtomicFile& file_;
 };
 
 class CsvBatchObserver {

@@ -122,15 +122,6 @@ class StdoutWriter final : public tavin1::CsvBlockWriter {
   std::string error;
 };
 
-class FileWriter final : public tavin1::CsvBlockWriter {
- public:
-  explicit FileWriter(tavin1::AtomicFile& file) : file_(file) {}
-  bool WriteBlock(std::string_view block) override { return file_.Write(block); }
-
- private:
-  tavin1::AtomicFile& file_;
-};
-
 // An interrupted run must not leave its half-written temporary file behind.
 char g_tempPath[4096];
 
@@ -214,7 +205,7 @@ int Run(const Arguments& args) {
   Reporter reporter(args.summary);
   tavin1::AtomicFile file;
   StdoutWriter stdoutWriter;
-  FileWriter fileWriter(file);
+  tavin1::AtomicFileBlockWriter fileWriter(file);
   tavin1::CsvBlockWriter* writer = &stdoutWriter;
   if (args.output) {
     if (!file.Open(*args.output)) {

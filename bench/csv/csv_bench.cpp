@@ -57,15 +57,6 @@ const BenchLog& Log() {
   return log;
 }
 
-class FileWriter final : public tavin1::CsvBlockWriter {
- public:
-  explicit FileWriter(tavin1::AtomicFile& file) : file_(file) {}
-  bool WriteBlock(std::string_view block) override { return file_.Write(block); }
-
- private:
-  tavin1::AtomicFile& file_;
-};
-
 class DiscardWriter final : public tavin1::CsvBlockWriter {
  public:
   bool WriteBlock(std::string_view block) override {
@@ -101,7 +92,7 @@ void BM_LogToCsvFile(benchmark::State& state) {
     std::filesystem::remove(Log().Csv());
     state.ResumeTiming();
     tavin1::AtomicFile file;
-    FileWriter writer(file);
+    tavin1::AtomicFileBlockWriter writer(file);
     if (!file.Open(Log().Csv())) state.SkipWithError(file.Error().c_str());
     frames = tavin1::WriteLogsAsCsv(logs, options, writer).frames;
     if (!file.Commit()) state.SkipWithError(file.Error().c_str());

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "tests/core/reference_two_decimals.h"
+
 #include <string>
 
 namespace tavin1 {
@@ -21,32 +22,9 @@ TEST(TwoDecimals, Table) {
   EXPECT_EQ(TwoDecimals(-276.19, ','), "-276,19");
 }
 
-// Exact reference: the full decimal expansion of the double, then two
-// decimals with ties away from zero.
-std::string ReferenceTwoDecimals(double v) {
-  char buffer[1200];
-  std::snprintf(buffer, sizeof buffer, "%.1100f", v < 0 ? -v : v);
-  std::string digits(buffer);
-  const std::size_t point = digits.find('.');
-  std::string whole = digits.substr(0, point);
-  std::string cents = digits.substr(point + 1, 2);
-  const std::string rest = digits.substr(point + 3);
-  const bool up = rest[0] >= '5';
-  std::string number = whole + cents;
-  if (up) {
-    int k = static_cast<int>(number.size()) - 1;
-    while (k >= 0 && number[static_cast<std::size_t>(k)] == '9') number[static_cast<std::size_t>(k--)] = '0';
-    if (k < 0) number.insert(number.begin(), '1');
-    else ++number[static_cast<std::size_t>(k)];
-  }
-  std::string out = number.substr(0, number.size() - 2) + "." + number.substr(number.size() - 2);
-  if (v < 0 && out.find_first_not_of("0.") != std::string::npos) out.insert(out.begin(), '-');
-  return out;
-}
-
 // Both two-decimal writers, the string one and the buffer one the CSV uses.
 void ExpectExact(double v) {
-  const std::string expected = ReferenceTwoDecimals(v);
+  const std::string expected = testing::ReferenceTwoDecimals(v);
   ASSERT_EQ(TwoDecimals(v, '.'), expected) << v;
   char buffer[kMaxShortTwoDecimals];
   const char* end = WriteTwoDecimals(buffer, ChannelValue::Double(v), '.');

@@ -8,28 +8,11 @@
 #include <string>
 
 #include "telemetry/value_format.h"
+#include "tests/core/reference_two_decimals.h"
 
 namespace {
 
 using namespace tavin1;
-
-// Two decimals from the full decimal expansion, ties away from zero.
-std::string Reference(double v) {
-  static char buffer[1200];
-  std::snprintf(buffer, sizeof buffer, "%.1100f", std::fabs(v));
-  std::string digits(buffer);
-  const std::size_t point = digits.find('.');
-  std::string number = digits.substr(0, point) + digits.substr(point + 1, 2);
-  if (digits[point + 3] >= '5') {
-    int k = static_cast<int>(number.size()) - 1;
-    while (k >= 0 && number[static_cast<std::size_t>(k)] == '9') number[static_cast<std::size_t>(k--)] = '0';
-    if (k < 0) number.insert(number.begin(), '1');
-    else ++number[static_cast<std::size_t>(k)];
-  }
-  std::string out = number.substr(0, number.size() - 2) + "." + number.substr(number.size() - 2);
-  if (v < 0 && out.find_first_not_of("0.") != std::string::npos) out.insert(out.begin(), '-');
-  return out;
-}
 
 }  // namespace
 
@@ -55,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)FormatUptime(value.Number());
   if (value.Kind() == ChannelKind::Double && std::isfinite(real) && std::fabs(real) < 1e300) {
-    if (TwoDecimals(real, '.') != Reference(real)) __builtin_trap();
+    if (TwoDecimals(real, '.') != testing::ReferenceTwoDecimals(real)) __builtin_trap();
   }
   return 0;
 }

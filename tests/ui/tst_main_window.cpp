@@ -58,12 +58,9 @@ class MainWindowTest : public QObject {
 
  private:
   // A window whose program folder is a fresh, empty temporary folder.
-  std::unique_ptr<MainWindow> NewWindow() { return std::make_unique<MainWindow>(test::PinnedRegion(), dir_->path()); }
-
+  std::unique_ptr<MainWindow> NewWindow() { return test::NewWindowIn(dir_->path()); }
   QString WriteLog(const QString& name, const std::vector<test::LoggedFrame>& frames) {
-    const QString path = dir_->filePath(name);
-    if (!test::WriteBytes(path, test::KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
-    return path;
+    return test::WriteLogIn(dir_->path(), name, frames);
   }
 
   std::unique_ptr<QTemporaryDir> dir_;

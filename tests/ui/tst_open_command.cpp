@@ -83,12 +83,9 @@ class OpenCommandTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MainWindow> NewWindow() { return std::make_unique<MainWindow>(test::PinnedRegion(), dir_->path()); }
-
+  std::unique_ptr<MainWindow> NewWindow() { return test::NewWindowIn(dir_->path()); }
   QString WriteLog(const QString& name, const std::vector<test::LoggedFrame>& frames) {
-    const QString path = dir_->filePath(name);
-    if (!test::WriteBytes(path, test::KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
-    return path;
+    return test::WriteLogIn(dir_->path(), name, frames);
   }
 
   // Paths in the test folder whose dialog text is exactly `length` long.
