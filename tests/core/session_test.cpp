@@ -29,12 +29,9 @@ struct RecordingObserver : SessionObserver {
 
 // n telemetry frames whose channel 10 counts from `first`.
 Bytes Log(int n, int first, std::string_view receiveTime = "") {
-  Bytes out = KissLog({TimestampRecord(receiveTime)});
-  if (receiveTime.empty()) out.clear();
-  for (int k = 0; k < n; ++k) {
-    const Bytes frame = KissLog({TelemetryFrame().Set(40, {static_cast<std::uint8_t>(first + k)}).bytes});
-    out.insert(out.end(), frame.begin(), frame.end());
-  }
+  Bytes out{kKissFend};
+  if (!receiveTime.empty()) AppendTimestampRecord(out, receiveTime);
+  for (int k = 0; k < n; ++k) AppendKissFrame(out, TelemetryFrame().Set(40, {static_cast<std::uint8_t>(first + k)}).bytes);
   return out;
 }
 
@@ -72,10 +69,7 @@ TEST(TelemetrySession, StopsAtSlot1000AndCountsTheRest) {
   Bytes log = Log(1000, 0);
   TelemetryFrame last;
   last.Set(9, {'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1});
-  for (int k = 0; k < 100; ++k) {
-    const Bytes frame = KissLog({k == 99 ? last.bytes : TelemetryFrame().bytes});
-    log.insert(log.end(), frame.begin(), frame.end());
-  }
+  for (int k = 0; k < 100; ++k) AppendKissFrame(log, k == 99 ? last.bytes : TelemetryFrame().bytes);
   const LoadReport report = session.LoadKissBytes(log);
   EXPECT_EQ(session.Store().RecordCount(), 1000);
   EXPECT_EQ(report.stored, 1000u);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ingest/kiss_log_reader.h"
+#include "tools/log_generator.h"
 
 namespace tavin1::testing {
 
@@ -32,19 +33,8 @@ inline Bytes TimestampRecord(std::string_view text) {
 
 // KISS framing as a writer does it: C0, then each frame escaped and closed by C0.
 inline Bytes KissLog(std::initializer_list<Bytes> frames) {
-  Bytes out{0xC0};
-  for (const Bytes& frame : frames) {
-    for (std::uint8_t b : frame) {
-      if (b == 0xC0) {
-        out.insert(out.end(), {0xDB, 0xDC});
-      } else if (b == 0xDB) {
-        out.insert(out.end(), {0xDB, 0xDD});
-      } else {
-        out.push_back(b);
-      }
-    }
-    out.push_back(0xC0);
-  }
+  Bytes out{kKissFend};
+  for (const Bytes& frame : frames) AppendKissFrame(out, frame);
   return out;
 }
 
