@@ -18,7 +18,7 @@
 #include "telemetry/channel_catalogue.h"
 #include "ui/channel_chart_model.h"
 #include "ui/channel_grid.h"
-#include "ui/conf_ini.h"
+#include "settings/conf_ini.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
 #include "ui/form1_layout.h"

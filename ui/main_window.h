@@ -15,7 +15,7 @@
 #include "ui/frame_view.h"
 #include "ui/info_window.h"
 #include "ui/open_command.h"
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
 #include "ui/screenshot.h"
 #include "ui/sorted_text_list.h"
 #include "ui/user_dialogs.h"

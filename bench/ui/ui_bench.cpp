@@ -12,7 +12,7 @@
 
 #include "tools/log_generator.h"
 #include "ui/main_window.h"
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "telemetry/time_conversions.h"
 #include "tools/log_generator.h"
 #include "ui/main_window.h"
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
 #include "ui/user_dialogs.h"
 
 namespace tavin1::test {
