@@ -6,6 +6,7 @@
 #include "ui/frame_view.h"
 #include "ui/object_names.h"
 #include "ui/value_box.h"
+#include "ui/value_details.h"
 
 namespace tavin1 {
 
@@ -29,6 +30,11 @@ ChannelGrid::ChannelGrid(FrameView& view, const std::array<QWidget*, 4>& contain
     auto* box = new ValueBox(container);
     box->setObjectName(object_names::ChannelValueBox(channel));
     box->setGeometry(TwipsRect(place.boxX, place.top, place.boxWidth, kBoxHeight));
+    box->SetToolTipSource([this, channel] { return ValueToolTipText(channel); });
+    box->SetFrameLineSource([this] {
+      const TelemetryRecord* record = view_.ShownRecord();
+      return record == nullptr ? QByteArray() : FrameCsvLine(*record, view_.Context().decimalSeparator);
+    });
 
     auto* unit = new QLabel(view.Unit(channel), unitContainer);
     unit->setObjectName(object_names::ChannelUnit(channel));
@@ -54,6 +60,16 @@ void ChannelGrid::ShowCheckedOption() {
   for (int channel = 0; channel < kChannelCount; ++channel) {
     Option(channel)->setChecked(channel == view_.CheckedOption());
   }
+}
+
+QString ChannelGrid::ValueToolTipText(int channel) const {
+  const QString& shown = view_.BoxText(channel);
+  const TelemetryRecord* record = view_.ShownRecord();
+  // Without a stored frame under the position the box holds no stored number.
+  const ChannelValue value = record == nullptr ? ChannelValue() : record->channels[static_cast<std::size_t>(channel)];
+  if (shown.isEmpty() && value.IsEmpty()) return view_.Caption(channel);
+  return ValueToolTip(view_.Caption(channel), shown, value,
+                      ChannelCatalogue()[static_cast<std::size_t>(channel)].format, view_.Context().decimalSeparator);
 }
 
 void ChannelGrid::ShowBoxColour(int channel) { Box(channel)->setBackground(view_.BoxColour(channel)); }

@@ -32,6 +32,8 @@ class ChannelGrid final : public QObject {
   QRadioButton* Option(int channel) const { return options_[static_cast<std::size_t>(channel)]; }
   ValueBox* Box(int channel) const { return boxes_[static_cast<std::size_t>(channel)]; }
   QLabel* Unit(int channel) const { return units_[static_cast<std::size_t>(channel)]; }
+  // The tool tip of the channel's value box for the frame shown.
+  QString ValueToolTipText(int channel) const;
 
  private:
   void ShowCheckedOption();

@@ -118,6 +118,11 @@ void FrameView::MoveTo(int position) {
   Refresh();
 }
 
+const TelemetryRecord* FrameView::ShownRecord() const {
+  if (scroll_.Position() > store_.RecordCount()) return nullptr;
+  return store_.Slot(scroll_.Position());
+}
+
 void FrameView::ClearValueBoxes() {
   for (int channel = 0; channel < kChannelCount; ++channel) SetBoxText(channel, QString());
 }

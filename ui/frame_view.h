@@ -68,6 +68,10 @@ class FrameView final : public QObject, public ChannelControls {
   const QString& CallSignsText() const { return callSigns_; }
 
   const ScrollRange& Scroll() const { return scroll_; }
+  const DisplayContext& Context() const { return context_; }
+  // The stored frame under the position; nullptr when the position lies
+  // above the stored frames.
+  const TelemetryRecord* ShownRecord() const;
 
  signals:
   void CaptionChanged(int channel);

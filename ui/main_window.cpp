@@ -13,14 +13,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include "telemetry/channel_catalogue.h"
 #include "ui/channel_chart_model.h"
 #include "ui/channel_grid.h"
+#include "ui/chart_image.h"
 #include "settings/conf_ini.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
+#include "ui/go_to_frame.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/window_layout.h"
 #include "ui/info_window.h"
 #include "ui/load_summary.h"
@@ -89,7 +93,8 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
       open_(session_, frameView_),
       chooseLogFiles_(SystemLogFileDialog(this)),
-      showMessage_(SystemMessageBox(this)) {
+      showMessage_(SystemMessageBox(this)),
+      chooseChartImageFile_(SystemChartImageDialog(this)) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
   setAcceptDrops(true);
@@ -109,6 +114,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   layout()->activate();
   WireFrameView();
   WireCommands();
+  WireKeys();
 
   InitChannelCatalogue(session_.Store(), &frameView_);
   ApplyConfIni(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
@@ -162,7 +168,7 @@ void MainWindow::BuildChartFrame(QWidget* area) {
   barsToggle_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // room for the "B" in 25 pixels
   UseFontInside(chartFrame_, FormFont());
 
-  chartModel_ = std::make_unique<ChannelChartModel>(session_.Store(), regional_.decimalSeparator, *chart_);
+  chartModel_ = std::make_unique<ChannelChartModel>(session_.Store(), frameView_.Context(), *chart_);
   chartModel_->SetBarsTicked(barsToggle_->isChecked());
   connect(barsToggle_, &QCheckBox::clicked, this, [this](bool ticked) {
     chartModel_->SetBarsTicked(ticked);
@@ -184,35 +190,51 @@ void MainWindow::BuildBottomRow(QWidget* area) {
   frameScrollBar_->setGeometry(TwipsRect(8880, 12000, 1335, 375));
   frameScrollBar_->setSingleStep(1);
   frameScrollBar_->setPageStep(1);
+  // Takes the focus on a click or Tab so its keys step the frames.
+  frameScrollBar_->setFocusPolicy(Qt::StrongFocus);
+
+  // Opened over the status line, which it hides while open.
+  goToFrame_ = new GoToFrameField(area);
+  goToFrame_->setGeometry(TwipsRect(720, 12000, 6735, 285));
+  goToFrame_->SetFrameCount([this] { return session_.Store().RecordCount(); });
+  connect(goToFrame_, &GoToFrameField::FrameChosen, &frameView_, &FrameView::MoveTo);
+  connect(goToFrame_, &GoToFrameField::Closed, frameScrollBar_, [this] { frameScrollBar_->setFocus(); });
   ShowScrollRange();
 }
 
 void MainWindow::BuildMenus() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  // Mnemonics for Alt+F, Alt+T, Alt+I; the captions read as before.
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(object_names::kFileMenu);
   QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
   open->setObjectName(object_names::kOpenAction);
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(open, &QAction::triggered, this, &MainWindow::OpenKissfile);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(object_names::kExitAction);
+  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(exit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
 
-  QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
+  QMenu* tlm = menuBar()->addMenu(QStringLiteral("&TLM File"));
   tlm->setObjectName(object_names::kExportMenu);
   using Export = QString (ExportCommands::*)() const;
-  const auto addExport = [this, tlm](const QString& caption, const QString& name, Export write) {
+  const auto addExport = [this, tlm](const QString& caption, const QString& name, Export write,
+                                     const QKeySequence& keys = {}) {
     QAction* action = tlm->addAction(caption);
     action->setObjectName(name);
+    action->setShortcut(keys);
     connect(action, &QAction::triggered, this, [this, write] { statusLine_->setText((exports_.get()->*write)()); });
   };
-  addExport(QStringLiteral("Write CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv);
+  addExport(QStringLiteral("Write CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv,
+            QKeySequence(Qt::CTRL | Qt::Key_S));
   addExport(QStringLiteral("Write TLM File"), object_names::kWriteTlmAction, &ExportCommands::WriteTlm);
   addExport(QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction,
             &ExportCommands::WriteHex);
 
   // A menu without items that acts when chosen.
-  QAction* info = menuBar()->addAction(QStringLiteral("Info"));
+  QAction* info = menuBar()->addAction(QStringLiteral("&Info"));
   info->setObjectName(object_names::kInfoAction);
+  info->setShortcut(QKeySequence(Qt::Key_F1));
   connect(info, &QAction::triggered, this, &MainWindow::ShowInfo);
 }
 
@@ -236,6 +258,16 @@ void MainWindow::WireFrameView() {
   connect(frameScrollBar_, &QScrollBar::valueChanged, &frameView_, &FrameView::MoveTo);
   connect(chartModel_.get(), &ChannelChartModel::FrameRequested, &frameView_, &FrameView::MoveTo);
   chartModel_->SetMarkerSlot(frameView_.Scroll().Position());
+}
+
+void MainWindow::WireKeys() {
+  navigation_ = new KeyboardNavigation(*this, frameView_);
+  auto* goTo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+  goTo->setContext(Qt::WindowShortcut);
+  connect(goTo, &QShortcut::activated, goToFrame_, &GoToFrameField::Open);
+  auto* zoomOut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  zoomOut->setContext(Qt::WindowShortcut);
+  connect(zoomOut, &QShortcut::activated, chartModel_.get(), &ChannelChartModel::ZoomOut);
 }
 
 void MainWindow::ShowScrollRange() {
@@ -262,6 +294,13 @@ void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
+  // A closer look belongs to the frames it was taken on.
+  connect(&open_, &OpenCommand::LogStarting, chartModel_.get(), &ChannelChartModel::ForgetZoom);
+  connect(chartModel_.get(), &ChannelChartModel::SaveImageRequested, this, [this] {
+    if (const std::optional<QString> path = chooseChartImageFile_()) {
+      statusLine_->setText(SaveChartImage(*chart_, *path));
+    }
+  });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 }
 

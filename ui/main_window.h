@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "telemetry/telemetry_session.h"
+#include "ui/chart_image.h"
 #include "ui/frame_view.h"
 #include "ui/info_window.h"
 #include "ui/open_command.h"
@@ -35,6 +36,8 @@ namespace tavin1 {
 class ChannelChartModel;
 class ChannelGrid;
 class ExportCommands;
+class GoToFrameField;
+class KeyboardNavigation;
 class QtChartsChannelChart;
 
 // The main window: assembles the channel grid, the frame labels, the chart and the
@@ -59,6 +62,8 @@ class MainWindow final : public QMainWindow {
   // dialogs unless replaced.
   void SetFileDialog(ChooseLogFiles dialog) { chooseLogFiles_ = std::move(dialog); }
   void SetMessageBox(ShowMessage messageBox) { showMessage_ = std::move(messageBox); }
+  // Where "Save chart as PNG/SVG…" asks for the file.
+  void SetChartImageDialog(ChooseChartImageFile dialog) { chooseChartImageFile_ = std::move(dialog); }
 
   TelemetrySession& Session() { return session_; }
   FrameView& View() { return frameView_; }
@@ -88,6 +93,7 @@ class MainWindow final : public QMainWindow {
   void BuildMenus();
   void WireFrameView();
   void WireCommands();
+  void WireKeys();
   void OpenKissfile();
   void TakeScreenshot();
   void ShowLoadSummary();
@@ -101,6 +107,7 @@ class MainWindow final : public QMainWindow {
   Screenshot screenshot_;
   ChooseLogFiles chooseLogFiles_;
   ShowMessage showMessage_;
+  ChooseChartImageFile chooseChartImageFile_;
 
   QString imagePath_;
 
@@ -117,6 +124,8 @@ class MainWindow final : public QMainWindow {
   QLineEdit* statusLine_ = nullptr;
   QLineEdit* frameCounter_ = nullptr;
   QScrollBar* frameScrollBar_ = nullptr;
+  GoToFrameField* goToFrame_ = nullptr;
+  KeyboardNavigation* navigation_ = nullptr;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
   QPointer<InfoWindow> info_;

@@ -25,6 +25,10 @@ inline const QString kScreenshotButton = QStringLiteral("Command1");
 inline const QString kStatusLine = QStringLiteral("Text4");
 inline const QString kFrameCounter = QStringLiteral("Text2");
 inline const QString kFrameScrollBar = QStringLiteral("HScroll1");
+// The "Go to frame" field over the status line, opened with Ctrl+G.
+inline const QString kGoToFrame = QStringLiteral("GoToFrame");
+inline const QString kGoToFrameNumber = QStringLiteral("GoToFrameNumber");
+inline const QString kGoToFrameError = QStringLiteral("GoToFrameError");
 
 // Menus.
 inline const QString kFileMenu = QStringLiteral("MnuFile");

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBuffer>
 #include <QCategoryAxis>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
@@ -12,15 +14,21 @@
 #include <QHash>
 #include <QHelpEvent>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
+#include <QSvgGenerator>
+#include <QWheelEvent>
 #include <QStyleOptionGraphicsItem>
 #include <QToolTip>
-#include <QValueAxis>
 
 namespace tavin1 {
 namespace {
 
 constexpr double kHalfBar = 0.4;
+// A press that moves less than this is a click, not a rubber band.
+constexpr int kDragDistance = 4;
 
 // Zero-width spaces make repeated labels distinct for the axis, which keys
 // its categories by label, while they read the same.
@@ -36,7 +44,8 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
  public:
   BarsItem(QtChartsChannelChart& owner, QGraphicsItem* parent) : QGraphicsItem(parent), owner_(owner) {
     setAcceptHoverEvents(true);
-    setAcceptedMouseButtons(Qt::LeftButton);
+    // Clicks and rubber bands are the view's: they work in both styles.
+    setAcceptedMouseButtons(Qt::NoButton);
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
   }
 
@@ -95,16 +104,13 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
     hoveredRow_ = -1;
     owner_.OnRowHovered(-1, false);
   }
-  void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
-    const int row = RowAt(event->pos());
-    if (row >= 0 && owner_.listener_ != nullptr) owner_.listener_->OnRowClicked(row);
-    event->accept();
-  }
+
+ public:
+  double XValue(double x) const { return xScale_ > 0 ? xMin_ + (x - plot_.left()) / xScale_ : -1; }
 
  private:
   double X(double row) const { return plot_.left() + (row - xMin_) * xScale_; }
   double Y(double value) const { return plot_.bottom() - (value - yMin_) * yScale_; }
-  double XValue(double x) const { return xMin_ + (x - plot_.left()) / xScale_; }
   int RowAt(const QPointF& pos) const { return xScale_ > 0 ? owner_.RowAt(XValue(pos.x())) : -1; }
 
   QtChartsChannelChart& owner_;
@@ -123,7 +129,7 @@ QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
       chart_(QChartView::chart()),
       line_(new QLineSeries),
       axisX_(new QCategoryAxis),
-      axisY_(new QValueAxis) {
+      axisY_(new QCategoryAxis) {
   chart_->legend()->hide();
   // The right margin keeps the axis clear of the style check box that the
   // window puts on the chart's lower right corner.
@@ -140,7 +146,11 @@ QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
   axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   // Qt would cut a standing label down to the width of one row.
   axisX_->setTruncateLabels(false);
-  axisY_->setLabelFormat(QStringLiteral("%g"));
+  axisY_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  axisY_->setTruncateLabels(false);
+  QFont titleFont = labelFont;
+  titleFont.setBold(true);
+  axisY_->setTitleFont(titleFont);
 
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
@@ -161,10 +171,8 @@ QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
 
   connect(line_, &QLineSeries::hovered, this,
           [this](const QPointF& point, bool state) { OnRowHovered(RowAt(point.x()), state); });
-  connect(line_, &QLineSeries::clicked, this, [this](const QPointF& point) {
-    const int row = RowAt(point.x());
-    if (listener_ != nullptr && row >= 0) listener_->OnRowClicked(row);
-  });
+  rubberBand_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+  setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
 void QtChartsChannelChart::UpdateBarsGeometry() {
@@ -189,7 +197,7 @@ int QtChartsChannelChart::RowAt(double x) const {
   return row >= 0 && row < rows_ ? static_cast<int>(row) : -1;
 }
 
-void QtChartsChannelChart::Draw(const ChartData& data) {
+void QtChartsChannelChart::Draw(const ChartData& data, const ChartRange& range) {
   style_ = data.style;
   rows_ = static_cast<int>(data.values.size());
   hoveredRow_ = -1;
@@ -197,15 +205,26 @@ void QtChartsChannelChart::Draw(const ChartData& data) {
   for (double& value : values_) {
     if (!std::isfinite(value)) value = 0.0;
   }
-  SetValueRange(data);
+  SetValueAxis(data);
   if (style_ == ChartStyle::Bars) {
     line_->clear();
   } else {
     FillLine(data);
   }
-  SetLabels(data);
-  // The rows sit at 0, 1, ...; half a row of room keeps the outer bars whole.
-  axisX_->setRange(-0.5, std::max(rows_, 1) - 0.5);
+  first_ = -1;  // the range is applied afresh
+  ShowRange(range);
+}
+
+void QtChartsChannelChart::ShowRange(const ChartRange& range) {
+  const int first = std::clamp(range.first, 0, std::max(rows_ - 1, 0));
+  const int last = rows_ == 0 ? 0 : std::clamp(range.last, first, rows_ - 1);
+  SetLabels(range);
+  if (first == first_ && last == last_) return;
+  first_ = first;
+  last_ = rows_ == 0 ? -1 : last;
+  // Half a row of room each side keeps the outer bars whole.
+  axisX_->setRange(first - 0.5, last + 0.5);
+  if (style_ == ChartStyle::Line) line_->setPointsVisible(last - first < 100);
   UpdateBarsGeometry();
 }
 
@@ -217,53 +236,43 @@ void QtChartsChannelChart::FillLine(const ChartData& data) {
     const double value = data.values[static_cast<std::size_t>(row)];
     if (std::isfinite(value)) points.append(QPointF(row, value));
   }
-  line_->setPointsVisible(rows_ <= 100);
   line_->replace(points);
 }
 
-void QtChartsChannelChart::SetLabels(const ChartData& data) {
-  const int step = std::max(data.labelStep, 1);
-  // The labels depend on the stored frames only, not on the channel or the
-  // style, so most redraws keep them.
-  if (step == labelStep_ && data.labels == labels_) return;
-  labelStep_ = step;
-  labels_ = data.labels;
+void QtChartsChannelChart::SetLabels(const ChartRange& range) {
+  // The labels depend on the stored frames and the range only, not on the
+  // channel or the style, so most redraws keep them.
+  if (range.labels == labels_) return;
+  labels_ = range.labels;
 
   for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
-  axisX_->setStartValue(-0.5);
+  axisX_->setStartValue(range.first - 0.5);
   QHash<QString, int> seen;
-  int shown = 0;
-  for (int row = 0; row < rows_; row += step) {
-    const QString& label = data.labels[static_cast<std::size_t>(row)];
-    int& occurrences = seen[label];
-    axisX_->append(Distinct(label, occurrences), row);
+  int widest = 0;
+  const QFontMetrics metrics(axisX_->labelsFont());
+  for (const RowLabel& label : labels_) {
+    int& occurrences = seen[label.text];
+    axisX_->append(Distinct(label.text, occurrences), label.row);
     ++occurrences;
-    ++shown;
+    widest = std::max(widest, metrics.horizontalAdvance(label.text));
   }
   // Stand the labels up when they would not fit side by side.
-  const int labelWidth = QFontMetrics(axisX_->labelsFont()).horizontalAdvance(QStringLiteral("00:00:00")) + 6;
-  axisX_->setLabelsAngle(shown * labelWidth > width() ? -90 : 0);
+  const int labelWidth = std::max(widest, metrics.horizontalAdvance(QStringLiteral("00:00:00"))) + 6;
+  axisX_->setLabelsAngle(static_cast<int>(labels_.size()) * labelWidth > width() ? -90 : 0);
 }
 
-void QtChartsChannelChart::SetValueRange(const ChartData& data) {
-  double low = data.style == ChartStyle::Bars ? 0.0 : INFINITY;
-  double high = data.style == ChartStyle::Bars ? 0.0 : -INFINITY;
-  for (double value : data.values) {
-    if (!std::isfinite(value)) continue;
-    low = std::min(low, value);
-    high = std::max(high, value);
+void QtChartsChannelChart::SetValueAxis(const ChartData& data) {
+  axisY_->setTitleText(data.unit);
+  for (const QString& label : axisY_->categoriesLabels()) axisY_->remove(label);
+  if (data.valueTicks.size() < 2) {
+    axisY_->setRange(0, 1);
+    return;
   }
-  if (!std::isfinite(low) || !std::isfinite(high)) {
-    low = 0;
-    high = 1;
-  }
-  if (low == high) {
-    const double pad = low == 0 ? 1.0 : std::abs(low) * 0.1;
-    low -= pad;
-    high += pad;
-  }
+  const double low = data.valueTicks.front().value;
+  const double high = data.valueTicks.back().value;
+  axisY_->setStartValue(low);
+  for (const ChartData::Tick& tick : data.valueTicks) axisY_->append(tick.text, tick.value);
   axisY_->setRange(low, high);
-  axisY_->applyNiceNumbers();
 }
 
 void QtChartsChannelChart::SetMarker(int row) {
@@ -276,6 +285,10 @@ QStringList QtChartsChannelChart::AxisLabels() const {
   for (const QString& label : axisX_->categoriesLabels()) labels.append(Readable(label));
   return labels;
 }
+
+QStringList QtChartsChannelChart::ValueAxisLabels() const { return axisY_->categoriesLabels(); }
+
+QString QtChartsChannelChart::ValueAxisTitle() const { return axisY_->titleText(); }
 
 QPoint QtChartsChannelChart::RowPosition(int row) const {
   const double value = row >= 0 && row < rows_ ? values_[static_cast<std::size_t>(row)] : 0.0;
@@ -301,6 +314,108 @@ bool QtChartsChannelChart::viewportEvent(QEvent* event) {
     return true;
   }
   return QChartView::viewportEvent(event);
+}
+
+int QtChartsChannelChart::RowUnder(const QPoint& viewportPos) const {
+  if (rows_ == 0) return -1;
+  const QPointF inChart = chart_->mapFromScene(mapToScene(viewportPos));
+  const long row = std::lround(bars_->XValue(inChart.x()));
+  return static_cast<int>(std::clamp<long>(row, first_, last_));
+}
+
+void QtChartsChannelChart::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QChartView::mousePressEvent(event);
+    return;
+  }
+  pressed_ = true;
+  pressPos_ = event->position().toPoint();
+  event->accept();
+}
+
+void QtChartsChannelChart::mouseMoveEvent(QMouseEvent* event) {
+  QChartView::mouseMoveEvent(event);  // hover over bars and line
+  if (!pressed_) return;
+  const QPoint pos = event->position().toPoint();
+  if (rubberBand_->isHidden() && std::abs(pos.x() - pressPos_.x()) < kDragDistance) return;
+  const QRect plot = mapFromScene(chart_->mapToScene(chart_->plotArea())).boundingRect();
+  rubberBand_->setGeometry(QRect(QPoint(std::min(pos.x(), pressPos_.x()), plot.top()),
+                                 QPoint(std::max(pos.x(), pressPos_.x()), plot.bottom())));
+  rubberBand_->show();
+}
+
+void QtChartsChannelChart::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) {
+    QChartView::mouseReleaseEvent(event);
+    return;
+  }
+  pressed_ = false;
+  const bool banded = !rubberBand_->isHidden();
+  rubberBand_->hide();
+  if (listener_ == nullptr) return;
+  const int pressedRow = RowUnder(pressPos_);
+  if (pressedRow < 0) return;
+  if (banded) {
+    listener_->OnRowsSelected(pressedRow, RowUnder(event->position().toPoint()));
+  } else {
+    listener_->OnRowClicked(pressedRow);
+  }
+}
+
+void QtChartsChannelChart::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  const int row = RowUnder(event->position().toPoint());
+  if (delta == 0 || row < 0 || listener_ == nullptr) {
+    event->ignore();
+    return;
+  }
+  // A fine-stepping wheel still zooms one step per notch's worth.
+  const int steps = delta > 0 ? std::max(1, delta / 120) : std::min(-1, delta / 120);
+  listener_->OnWheel(row, steps);
+  event->accept();
+}
+
+QMenu* QtChartsChannelChart::NewContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->addAction(QStringLiteral("Save chart as PNG/SVG\u2026"), this, [this] {
+    if (listener_ != nullptr) listener_->OnSaveImageRequested();
+  });
+  return menu;
+}
+
+void QtChartsChannelChart::contextMenuEvent(QContextMenuEvent* event) {
+  // A right click leaves a closer look; the menu is there when there is
+  // nothing to leave, and always from the keyboard.
+  if (event->reason() == QContextMenuEvent::Mouse && IsZoomed() && listener_ != nullptr) {
+    listener_->OnZoomOut();
+    event->accept();
+    return;
+  }
+  QMenu* menu = NewContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+bool QtChartsChannelChart::WriteImage(QIODevice& device, ChartImageFormat format) {
+  marker_->hide();  // the picture shows the chart, not where the view stands
+  bool written = false;
+  if (format == ChartImageFormat::Svg) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(size());
+    svg.setViewBox(rect());
+    svg.setTitle(chart_->title());
+    QPainter painter;
+    if (painter.begin(&svg)) {
+      render(&painter, QRectF(rect()), rect());
+      written = painter.end();
+    }
+  } else {
+    written = grab().save(&device, "PNG");
+  }
+  PlaceMarker();
+  return written;
 }
 
 }  // namespace tavin1

@@ -10,7 +10,8 @@ QT_BEGIN_NAMESPACE
 class QCategoryAxis;
 class QGraphicsLineItem;
 class QLineSeries;
-class QValueAxis;
+class QMenu;
+class QRubberBand;
 QT_END_NAMESPACE
 
 namespace tavin1 {
@@ -31,9 +32,14 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
  public:
   explicit QtChartsChannelChart(QWidget* parent = nullptr);
 
-  void Draw(const ChartData& data) override;
+  void Draw(const ChartData& data, const ChartRange& range) override;
+  void ShowRange(const ChartRange& range) override;
   void SetMarker(int row) override;
   void SetListener(ChartListener* listener) override { listener_ = listener; }
+  bool WriteImage(QIODevice& device, ChartImageFormat format) override;
+
+  // The context menu: "Save chart as PNG/SVG…".
+  QMenu* NewContextMenu();
 
   // What is drawn, for checks that do not read pixels.
   ChartStyle Style() const { return style_; }
@@ -41,20 +47,34 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   int MarkerRow() const { return markerRow_; }
   // The labels on the x axis, left to right, as the user reads them.
   QStringList AxisLabels() const;
+  // The labels and title of the value axis.
+  QStringList ValueAxisLabels() const;
+  QString ValueAxisTitle() const;
+  // The rows shown, first and last.
+  int FirstRowShown() const { return first_; }
+  int LastRowShown() const { return last_; }
   // Where row `row` is drawn, in viewport coordinates.
   QPoint RowPosition(int row) const;
 
  protected:
   bool viewportEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void FillLine(const ChartData& data);
-  void SetLabels(const ChartData& data);
+  void SetLabels(const ChartRange& range);
   void UpdateBarsGeometry();
   void PlaceMarker();
-  void SetValueRange(const ChartData& data);
+  void SetValueAxis(const ChartData& data);
   void OnRowHovered(int row, bool entered);
   int RowAt(double x) const;
+  // The row under a point of the viewport, clamped to the rows shown.
+  int RowUnder(const QPoint& viewportPos) const;
+  bool IsZoomed() const { return first_ > 0 || last_ < rows_ - 1; }
 
   QChart* chart_;
   class BarsItem;
@@ -62,14 +82,18 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   QLineSeries* line_;
   QGraphicsLineItem* marker_;
   QCategoryAxis* axisX_;
-  QValueAxis* axisY_;
+  QCategoryAxis* axisY_;  // ticks placed by the model, so their texts are its own
+  QRubberBand* rubberBand_ = nullptr;
+  QPoint pressPos_;
+  bool pressed_ = false;
 
   ChartListener* listener_ = nullptr;
   ChartStyle style_ = ChartStyle::Bars;
   int rows_ = 0;
   std::vector<double> values_;  // as drawn, no value as 0
-  std::vector<QString> labels_;  // as on the axis
-  int labelStep_ = 0;
+  std::vector<RowLabel> labels_;  // as on the axis
+  int first_ = 0;
+  int last_ = -1;
   int markerRow_ = -1;
   int hoveredRow_ = -1;
 };

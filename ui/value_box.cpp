@@ -1,17 +1,36 @@
 #include "ui/value_box.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QToolTip>
 
 namespace tavin1 {
+namespace {
+
+constexpr int kLeftPadding = 2;
+constexpr int kRightPadding = 1;
+
+}  // namespace
 
 ValueBox::ValueBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Selectable by click, not a Tab stop: Tab steps the channel selection.
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
 void ValueBox::setText(const QString& text) {
   if (text_ == text) return;
   text_ = text;
+  fitted_ = false;
   update();
 }
 
@@ -21,7 +40,53 @@ void ValueBox::setBackground(const QColor& colour) {
   update();
 }
 
+QRect ValueBox::TextRect() const { return rect().adjusted(kLeftPadding, 0, -kRightPadding, 0); }
+
+void ValueBox::Fit() const {
+  if (fitted_) return;
+  fitted_ = true;
+  const int room = TextRect().width();
+  const QFont base = font();
+  fitsAsIs_ = QFontMetrics(base).horizontalAdvance(text_) <= room;
+  if (fitsAsIs_) return;
+
+  // Narrower letters first, then smaller ones, so the text stays as large as
+  // it can.
+  QFont candidate = base;
+  const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 8.25;
+  for (const int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+    candidate.setStretch(stretch);
+    if (QFontMetrics(candidate).horizontalAdvance(text_) <= room) {
+      fitFont_ = candidate;
+      fitText_ = text_;
+      return;
+    }
+  }
+  for (double points = size - 0.25; points >= kMinimumPointSize; points -= 0.25) {
+    candidate.setPointSizeF(points);
+    if (QFontMetrics(candidate).horizontalAdvance(text_) <= room) {
+      fitFont_ = candidate;
+      fitText_ = text_;
+      return;
+    }
+  }
+  candidate.setPointSizeF(kMinimumPointSize);
+  fitFont_ = candidate;
+  fitText_ = QFontMetrics(candidate).elidedText(text_, Qt::ElideMiddle, room);
+}
+
+QString ValueBox::ShownText() const {
+  Fit();
+  return fitsAsIs_ ? text_ : fitText_;
+}
+
+QFont ValueBox::ShownFont() const {
+  Fit();
+  return fitsAsIs_ ? font() : fitFont_;
+}
+
 void ValueBox::paintEvent(QPaintEvent*) {
+  Fit();
   QPainter painter(this);
   const QRect box = rect();
   painter.fillRect(box, background_);
@@ -32,9 +97,75 @@ void ValueBox::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Midlight));
   painter.drawLine(box.bottomLeft(), box.bottomRight());
   painter.drawLine(box.topRight(), box.bottomRight());
+  if (hasFocus()) {
+    // Selected for copying: a frame inside the edge, as a selection reads.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.drawRect(box.adjusted(1, 1, -2, -2));
+  }
   painter.setPen(Qt::black);
-  // A text wider than the box shows its start, as a text box does.
-  painter.drawText(box.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  if (!fitsAsIs_) painter.setFont(fitFont_);
+  painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter, fitsAsIs_ ? text_ : fitText_);
+}
+
+void ValueBox::resizeEvent(QResizeEvent* event) {
+  fitted_ = false;
+  QWidget::resizeEvent(event);
+}
+
+void ValueBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) fitted_ = false;
+  QWidget::changeEvent(event);
+}
+
+bool ValueBox::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const QString tip = ToolTipText();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+    }
+    return true;
+  }
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+  return QWidget::event(event);
+}
+
+void ValueBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopyValue();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ValueBox::CopyValue() const { QApplication::clipboard()->setText(text_); }
+
+void ValueBox::CopyFrameLine() const {
+  const QByteArray line = frameLineSource_ ? frameLineSource_() : QByteArray();
+  if (line.isEmpty()) return;
+  auto* data = new QMimeData;
+  // The receive time is 8-bit text as received; as text it reads Latin-1,
+  // and the exact bytes travel along as CSV.
+  data->setText(QString::fromLatin1(line));
+  data->setData(QStringLiteral("text/csv"), line);
+  QApplication::clipboard()->setMimeData(data);
+}
+
+QMenu* ValueBox::NewContextMenu() {
+  auto* menu = new QMenu(this);
+  QAction* copyValue = menu->addAction(QStringLiteral("Copy value"), this, &ValueBox::CopyValue);
+  copyValue->setShortcut(QKeySequence::Copy);
+  QAction* copyLine = menu->addAction(QStringLiteral("Copy frame as CSV line"), this, &ValueBox::CopyFrameLine);
+  copyLine->setEnabled(frameLineSource_ && !frameLineSource_().isEmpty());
+  return menu;
+}
+
+void ValueBox::contextMenuEvent(QContextMenuEvent* event) {
+  setFocus(Qt::PopupFocusReason);
+  QMenu* menu = NewContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 }  // namespace tavin1

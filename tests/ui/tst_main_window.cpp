@@ -185,15 +185,20 @@ class MainWindowTest : public QObject {
         {"WriteCSVFile", "Write CSV File"},
         {"WriteTLMFile", "Write TLM File"},
         {"MnuWriteHexFile", "Write HEX File (upload mission website)"},
-        {"MnuInfo", "Info"},
+        {"MnuInfo", "&Info"},
     };
     for (const auto& [name, text] : items) {
       QAction* action = window->findChild<QAction*>(name);
       QVERIFY2(action != nullptr, qPrintable(name));
       QCOMPARE(action->text(), text);
     }
-    QCOMPARE(test::Control<QMenu>(*window, object_names::kFileMenu)->title(), QStringLiteral("File"));
-    QCOMPARE(test::Control<QMenu>(*window, object_names::kExportMenu)->title(), QStringLiteral("TLM File"));
+    // Mnemonics for Alt; the captions read as they always did.
+    QCOMPARE(test::Control<QMenu>(*window, object_names::kFileMenu)->title(), QStringLiteral("&File"));
+    QCOMPARE(test::Control<QMenu>(*window, object_names::kExportMenu)->title(), QStringLiteral("&TLM File"));
+    QCOMPARE(test::Control<QMenu>(*window, object_names::kFileMenu)->menuAction()->iconText(), QStringLiteral("File"));
+    QCOMPARE(test::Control<QMenu>(*window, object_names::kExportMenu)->menuAction()->iconText(),
+             QStringLiteral("TLM File"));
+    QCOMPARE(window->findChild<QAction*>(object_names::kInfoAction)->iconText(), QStringLiteral("Info"));
     // Info stands on the menu bar itself, with no menu behind it.
     QAction* info = window->findChild<QAction*>(object_names::kInfoAction);
     QVERIFY(window->menuBar()->actions().contains(info));

@@ -1,0 +1,304 @@
+// The window driven from the keyboard: frame and channel keys wherever the
+// focus is, the menu shortcuts and mnemonics, and the "Go to frame" field.
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ui/channel_chart_model.h"
+#include "ui/go_to_frame.h"
+#include "ui/keyboard_navigation.h"
+#include "ui/qt_charts_channel_chart.h"
+#include "ui_test_support.h"
+
+namespace tavin1 {
+namespace {
+
+constexpr int kFrames = 300;
+
+QString ReceiveTimeOf(int frame) {
+  return QString::fromStdString(FormatReceiveTime(1520262656 + 60 * (frame - 1)));
+}
+
+}  // namespace
+
+class KeyboardTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A shown, active window holding kFrames frames, on frame `frame`.
+  void Open(int frame) {
+    window_ = test::NewWindowIn(dir_->path());
+    user_ = std::make_unique<test::ScriptedUser>(*window_);
+    log_ = test::WriteLogIn(dir_->path(), QStringLiteral("pass.kss"), test::MinuteFrames(kFrames));
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    window_->LoadLogs({log_});
+    window_->View().MoveTo(frame);
+  }
+
+  QWidget* FocusTarget(const QString& where) {
+    if (where == "scroll bar") return test::FrameScrollBar(*window_);
+    if (where == "value box") return test::ChannelBox(*window_, 47);
+    if (where == "option button") return test::ChannelOption(*window_, 3);
+    if (where == "chart") return &window_->Chart();
+    return nullptr;
+  }
+
+  void ExpectFrame(int frame) {
+    QCOMPARE(test::FrameCounter(*window_), QStringLiteral("#%1 / %2").arg(frame).arg(kFrames));
+    QCOMPARE(test::FrameScrollBar(*window_)->value(), frame);
+    QCOMPARE(test::ReceiveTime(*window_), ReceiveTimeOf(frame));
+    QCOMPARE(window_->Chart().MarkerRow(), frame - 1);
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<test::ScriptedUser> user_;
+  QString log_;
+
+ private slots:
+  void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+  void cleanup() {
+    user_.reset();
+    window_.reset();
+  }
+
+  void frameKeys_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("frame");
+
+    for (const char* where : {"scroll bar", "value box", "option button", "chart"}) {
+      const QString focus = QString::fromLatin1(where);
+      const auto row = [where](const char* what) -> QTestData& { return QTest::addRow("%s: %s", where, what); };
+      row("Right, one on") << focus << 5 << int(Qt::Key_Right) << 6;
+      row("Left, one back") << focus << 5 << int(Qt::Key_Left) << 4;
+      row("Page Down, a tenth on") << focus << 5 << int(Qt::Key_PageDown) << 35;
+      row("Page Up, a tenth back") << focus << 100 << int(Qt::Key_PageUp) << 70;
+      row("Home") << focus << 150 << int(Qt::Key_Home) << 1;
+      row("End") << focus << 150 << int(Qt::Key_End) << kFrames;
+    }
+    QTest::newRow("Left on the first frame stays") << QStringLiteral("scroll bar") << 1 << int(Qt::Key_Left) << 1;
+    QTest::newRow("Right on the last frame stays") << QStringLiteral("scroll bar") << kFrames << int(Qt::Key_Right) << kFrames;
+    QTest::newRow("Page Up near the start stops at 1") << QStringLiteral("scroll bar") << 10 << int(Qt::Key_PageUp) << 1;
+    QTest::newRow("Page Down near the end stops at the last")
+        << QStringLiteral("value box") << 290 << int(Qt::Key_PageDown) << kFrames;
+  }
+
+  void frameKeys() {
+    QFETCH(QString, focus);
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, frame);
+
+    Open(start);
+    QWidget* target = FocusTarget(focus);
+    target->setFocus(Qt::MouseFocusReason);
+    QVERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key(key));
+    ExpectFrame(frame);
+    QCOMPARE(window_->View().SelectedChannel(), 32);  // the frame keys leave the channel alone
+  }
+
+  void pageStep_data() {
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("step");
+    QTest::newRow("none") << 0 << 1;
+    QTest::newRow("7 frames") << 7 << 1;
+    QTest::newRow("15 frames round to 2") << 15 << 2;
+    QTest::newRow("300 frames") << 300 << 30;
+    QTest::newRow("1000 frames") << 1000 << 100;
+  }
+
+  void pageStep() {
+    QFETCH(int, frames);
+    QFETCH(int, step);
+    QCOMPARE(KeyboardNavigation::PageStep(frames), step);
+  }
+
+  void channelKeys_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("channel");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Down from Battery Volt to the next row") << 32 << int(Qt::Key_Down) << none << 35;
+    QTest::newRow("Up from Battery Volt to the row above") << 32 << int(Qt::Key_Up) << none << 33;
+    QTest::newRow("Tab as Down") << 32 << int(Qt::Key_Tab) << none << 35;
+    QTest::newRow("Shift+Tab as Up") << 32 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 33;
+    QTest::newRow("along a row") << 45 << int(Qt::Key_Down) << none << 47;
+    QTest::newRow("OBC into EPS / UHF") << 20 << int(Qt::Key_Down) << none << 21;
+    QTest::newRow("EPS / UHF into ADCS") << 44 << int(Qt::Key_Down) << none << 45;
+    QTest::newRow("last ADCS channel to the hidden ones") << 50 << int(Qt::Key_Down) << none << 38;
+    QTest::newRow("the last one round to the first") << 42 << int(Qt::Key_Down) << none << 0;
+    QTest::newRow("the first one back round to the last") << 0 << int(Qt::Key_Up) << none << 42;
+  }
+
+  void channelKeys() {
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, channel);
+
+    Open(7);
+    window_->View().SelectChannel(start);
+    QWidget* scroll = test::FrameScrollBar(*window_);
+    scroll->setFocus();
+    QTest::keyClick(scroll, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(window_->View().SelectedChannel(), channel);
+    for (int other = 0; other < kChannelCount; ++other) {
+      QCOMPARE(test::ChannelOption(*window_, other)->isChecked(), other == channel);
+    }
+    QCOMPARE(test::ChannelBox(*window_, channel)->background(), QColor(255, 255, 192));
+    QCOMPARE(window_->ChartModel().Channel(), channel);
+    QCOMPARE(test::ChartCaption(*window_), window_->View().ChartCaption());
+    ExpectFrame(7);  // the channel keys leave the frame alone
+  }
+
+  void gridOrderHoldsEveryChannelOnce() {
+    std::vector<int> order(ChannelsInGridOrder().begin(), ChannelsInGridOrder().end());
+    QCOMPARE(order.front(), 0);
+    QCOMPARE(order.back(), 42);
+    std::sort(order.begin(), order.end());
+    for (int channel = 0; channel < kChannelCount; ++channel) QCOMPARE(order[std::size_t(channel)], channel);
+  }
+
+  void menuShortcuts_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("Ctrl+O Open Kissfile") << QKeySequence(Qt::CTRL | Qt::Key_O) << object_names::kOpenAction;
+    QTest::newRow("Ctrl+S Write CSV File") << QKeySequence(Qt::CTRL | Qt::Key_S) << object_names::kWriteCsvAction;
+    QTest::newRow("Ctrl+Q Exit") << QKeySequence(Qt::CTRL | Qt::Key_Q) << object_names::kExitAction;
+    QTest::newRow("F1 Info") << QKeySequence(Qt::Key_F1) << object_names::kInfoAction;
+  }
+
+  void menuShortcuts() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, action);
+
+    Open(3);
+    user_->WillCancel();
+    QSignalSpy triggered(test::Control<QAction>(*window_, action), &QAction::triggered);
+    QWidget* box = test::ChannelBox(*window_, 10);
+    box->setFocus();
+    QTest::keySequence(box, keys);
+    QCOMPARE(triggered.count(), 1);
+
+    if (action == object_names::kOpenAction) QCOMPARE(user_->Dialogs(), 1);
+    if (action == object_names::kWriteCsvAction) {
+      QCOMPARE(test::StatusLine(*window_), dir_->path() + QStringLiteral("/pass.csv has been written"));
+    }
+    if (action == object_names::kInfoAction) QVERIFY(window_->Info() != nullptr && window_->Info()->isVisible());
+  }
+
+  void menuMnemonics_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("Alt+F File") << int(Qt::Key_F) << object_names::kFileMenu;
+    QTest::newRow("Alt+T TLM File") << int(Qt::Key_T) << object_names::kExportMenu;
+  }
+
+  void menuMnemonics() {
+    QFETCH(int, key);
+    QFETCH(QString, menu);
+
+    Open(1);
+    QMenu* opened = test::Control<QMenu>(*window_, menu);
+    QTest::keyClick(window_.get(), Qt::Key(key), Qt::AltModifier);
+    QTRY_VERIFY(opened->isVisible());
+    opened->close();
+  }
+
+  void infoMnemonic() {
+    Open(1);
+    QTest::keyClick(window_.get(), Qt::Key_I, Qt::AltModifier);
+    QTRY_VERIFY(window_->Info() != nullptr && window_->Info()->isVisible());
+  }
+
+  void keysStayOutOfOtherWindows() {
+    // The Info window has the focus: its keys are its own.
+    Open(5);
+    window_->ShowInfo();
+    QApplication::setActiveWindow(window_->Info());
+    QVERIFY(QTest::qWaitForWindowActive(window_->Info()));
+    QTest::keyClick(window_->Info(), Qt::Key_End);
+    QTest::keyClick(window_->Info(), Qt::Key_Down);
+    ExpectFrame(5);
+    QCOMPARE(window_->View().SelectedChannel(), 32);
+  }
+
+  void goToFrame_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a frame") << QStringLiteral("12") << 12 << QStringLiteral("");
+    QTest::newRow("blanks and a # around it") << QStringLiteral(" #40 ") << 40 << QStringLiteral("");
+    QTest::newRow("the last frame") << QStringLiteral("300") << 300 << QStringLiteral("");
+    QTest::newRow("leading zeros") << QStringLiteral("007") << 7 << QStringLiteral("");
+    QTest::newRow("zero") << QStringLiteral("0") << 5 << QStringLiteral("No frame 0: the frames are 1 to 300");
+    QTest::newRow("past the last frame") << QStringLiteral("301") << 5 << QStringLiteral("No frame 301: the frames are 1 to 300");
+    QTest::newRow("beyond any integer") << QStringLiteral("99999999999") << 5 << QStringLiteral("No frame 99999999999: the frames are 1 to 300");
+    QTest::newRow("negative") << QStringLiteral("-5") << 5 << QStringLiteral("\"-5\" is not a frame number");
+    QTest::newRow("a decimal") << QStringLiteral("1.5") << 5 << QStringLiteral("\"1.5\" is not a frame number");
+    QTest::newRow("letters") << QStringLiteral("abc") << 5 << QStringLiteral("\"abc\" is not a frame number");
+    QTest::newRow("nothing") << QStringLiteral("") << 5 << QStringLiteral("\"\" is not a frame number");
+  }
+
+  void goToFrame() {
+    QFETCH(QString, typed);
+    QFETCH(int, frame);
+    QFETCH(QString, error);
+
+    Open(5);
+    test::FrameScrollBar(*window_)->setFocus();
+    QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    auto* field = test::Control<GoToFrameField>(*window_, object_names::kGoToFrame);
+    auto* number = test::Control<QLineEdit>(*window_, object_names::kGoToFrameNumber);
+    QVERIFY(field->isVisible());
+    QVERIFY(number->hasFocus());
+    QTest::keyClicks(number, typed);
+    QTest::keyClick(number, Qt::Key_Return);
+
+    ExpectFrame(frame);
+    QCOMPARE(test::Control<QLabel>(*window_, object_names::kGoToFrameError)->text(), error);
+    // A good number closes the field and gives the keys back to the scroll bar.
+    QCOMPARE(field->isVisible(), !error.isEmpty());
+    if (error.isEmpty()) QVERIFY(test::FrameScrollBar(*window_)->hasFocus());
+  }
+
+  void goToFrameFieldKeepsItsKeys() {
+    // Editing keys edit the number; Escape closes the field, not the chart's look.
+    Open(5);
+    QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    auto* number = test::Control<QLineEdit>(*window_, object_names::kGoToFrameNumber);
+    QTest::keyClicks(number, QStringLiteral("29"));
+    QTest::keyClick(number, Qt::Key_Home);
+    QTest::keyClick(number, Qt::Key_1);
+    QTest::keyClick(number, Qt::Key_End);
+    QCOMPARE(number->text(), QStringLiteral("129"));
+    ExpectFrame(5);
+    window_->ChartModel().ZoomTo(10, 50);
+    QTest::keyClick(number, Qt::Key_Escape);
+    QVERIFY(!test::Control<QWidget>(*window_, object_names::kGoToFrame)->isVisible());
+    QCOMPARE(window_->Chart().FirstRowShown(), 10);
+    ExpectFrame(5);
+  }
+
+  void goToFrameWithNothingStored() {
+    QCOMPARE(std::get<QString>(ParseFrameNumber(QStringLiteral("1"), 0)), QStringLiteral("No frames are stored"));
+  }
+};
+
+}  // namespace tavin1
+
+QTEST_MAIN(tavin1::KeyboardTest)
+#include "tst_keyboard.moc"

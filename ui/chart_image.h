@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "ui/channel_chart.h"
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
+namespace tavin1 {
+
+// Where "Save chart as PNG/SVG…" writes, or nothing when the user cancels;
+// a function object so that tests can answer instead of a dialog.
+using ChooseChartImageFile = std::function<std::optional<QString>()>;
+
+// Qt's save dialog: "PNG image (*.png)" preselected, then "SVG image (*.svg)".
+ChooseChartImageFile SystemChartImageDialog(QWidget* parent);
+
+// The file the picture goes to: a name ending in ".svg" (any letter case)
+// is written as SVG, any other as PNG, and one not ending in ".png" or
+// ".svg" gets ".png" added, so a chosen log is never written over.
+QString ChartImagePath(const QString& chosen);
+ChartImageFormat ChartImageFormatOf(const QString& path);
+
+// Writes the chart to `chosen` in one step (no partial file is left) and
+// gives the status line's words: "<path> has been written" or
+// "<path> has not been written: <reason>".
+QString SaveChartImage(ChannelChart& chart, const QString& chosen);
+
+}  // namespace tavin1
