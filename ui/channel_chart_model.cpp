@@ -51,7 +51,9 @@ void ChartZoom::Wheel(int row, int steps, int rows) {
   const double factor = std::pow(2.0, -steps);
   const int newSpan = static_cast<int>(std::clamp<double>(std::lround(span * factor), kMinimumRows, rows));
   if (newSpan == span && steps > 0) return;  // as close as it goes
-  const int newFirst = row - static_cast<int>(std::lround(static_cast<double>(row - first) * newSpan / span));
+  // The row keeps its place across the width: a row at the right edge stays there.
+  const double place = (row - first + 0.5) / span;
+  const int newFirst = static_cast<int>(std::lround(row + 0.5 - place * newSpan));
   Set(newFirst, newFirst + newSpan - 1, rows);
 }
 

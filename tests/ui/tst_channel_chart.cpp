@@ -1,5 +1,16 @@
+#include <QApplication>
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
+
+#include "locale/regional_settings.h"
+#include "telemetry/time_conversions.h"
+#include "ui/chart_image.h"
+#include "ui_test_support.h"
 
 #include "telemetry/record_store.h"
 #include "ui/channel_chart_model.h"
@@ -22,6 +33,24 @@ class ChannelChartTest : public QObject {
                                 .toStdString();
       record->channels[32] = ChannelValue::Double(7 + i / 100.0);
     }
+  }
+
+  // `rows` records received a minute apart from `start` (seconds since
+  // 1970), channel 50 holding the same time.
+  static void FillMinutes(RecordStore& store, int rows, std::int64_t start) {
+    store.Reset();
+    for (int i = 0; i < rows; ++i) {
+      TelemetryRecord* record = store.BeginRecord();
+      record->receiveTime = FormatReceiveTime(static_cast<double>(start + 60 * i));
+      record->channels[50] = ChannelValue::Int32(start + 60 * i);
+      record->channels[32] = ChannelValue::Double(7 + i / 100.0);
+    }
+  }
+
+  static void Send(QWidget* target, QEvent* event) { QApplication::sendEvent(target, event); }
+  static void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    Send(target, &event);
   }
 
  private slots:
@@ -71,7 +100,9 @@ class ChannelChartTest : public QObject {
     ChannelChartModel model(store, '.', chart);
     model.DrawChannelChart(0);
     QCOMPARE(chart.RowCount(), 4);
-    QCOMPARE(chart.AxisLabels(), QStringList({"15:10:56", "15:10:56", "15:11:00", "15:10:56"}));
+    // Each row keeps its label; where the day changes the date says so.
+    QCOMPARE(chart.AxisLabels(),
+             QStringList({"15:10:56", "2018-03-06 15:10:56", "15:11:00", "2018-03-07 15:10:56"}));
   }
 
   void chartsStoredNumbers() {
@@ -130,6 +161,292 @@ class ChannelChartTest : public QObject {
     QCOMPARE(chart.RowCount(), 0);
     QVERIFY(chart.AxisLabels().isEmpty());
     QCOMPARE(model.RowToolTip(0), QString());
+  }
+
+  void valueAxisUnit_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("Battery Volt") << 32 << QStringLiteral("V");
+    QTest::newRow("OBC Curr") << 8 << QStringLiteral("mA");
+    QTest::newRow("RSSI") << 44 << QStringLiteral("dBm");
+    QTest::newRow("Load Average") << 0 << QStringLiteral("%");
+    QTest::newRow("Heartbeat, no unit") << 5 << QString();
+  }
+
+  void valueAxisUnit() {
+    QFETCH(int, channel);
+    QFETCH(QString, unit);
+    RecordStore store;
+    Fill(store, 5);
+    QtChartsChannelChart chart;
+    ChannelChartModel model(store, '.', chart);
+    model.DrawChannelChart(channel);
+    QCOMPARE(chart.ValueAxisTitle(), unit);
+  }
+
+  void valueAxisSeparator_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("bars");
+    QTest::addColumn<QStringList>("labels");
+    // 7.00 to 7.04 V: in steps of 0.01 as a line, of 1 V from 0 as bars.
+    QTest::newRow("de_DE line") << QStringLiteral("de_DE") << false
+                                << QStringList{"7,00", "7,01", "7,02", "7,03", "7,04"};
+    QTest::newRow("en_US line") << QStringLiteral("en_US") << false
+                                << QStringList{"7.00", "7.01", "7.02", "7.03", "7.04"};
+    QTest::newRow("de_DE bars from zero") << QStringLiteral("de_DE") << true
+                                          << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8"};
+  }
+
+  void valueAxisSeparator() {
+    QFETCH(QString, locale);
+    QFETCH(bool, bars);
+    QFETCH(QStringList, labels);
+    const RegionalSettings region = RegionalSettingsFor(QLocale(locale));
+    RecordStore store;
+    Fill(store, 5);
+    QtChartsChannelChart chart;
+    ChannelChartModel model(store, DisplayContext{region.decimalSeparator, region.dateFormatter.get()}, chart);
+    model.SetBarsTicked(bars);
+    model.DrawChannelChart(32);
+    QCOMPARE(chart.ValueAxisLabels(), labels);
+  }
+
+  void numberTexts_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole numbers") << 4294967295.0 << 1e9 << QStringLiteral("4294967295");
+    QTest::newRow("a tick next to zero") << -1e-17 << 0.1 << QStringLiteral("0,0");
+    QTest::newRow("negative") << -276.25 << 0.05 << QStringLiteral("-276,25");
+    QTest::newRow("a step of 0.002") << 0.004 << 0.002 << QStringLiteral("0,004");
+  }
+
+  void numberTexts() {
+    QFETCH(double, value);
+    QFETCH(double, step);
+    QFETCH(QString, text);
+    QCOMPARE(ChannelChartModel::NumberText(value, step, ','), text);
+  }
+
+  void dateChannelReadsAsDates_data() {
+    QTest::addColumn<bool>("bars");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    // 15:10:56 to 15:14:56: ticks a minute apart on whole minutes.
+    QTest::newRow("line") << false << QStringLiteral("05.03.2018 15:10:00") << QStringLiteral("05.03.2018 15:15:00");
+    // From zero, 1970, in whole days.
+    QTest::newRow("bars") << true << QStringLiteral("01.01.1970 00:00:00") << QString();
+  }
+
+  void dateChannelReadsAsDates() {
+    QFETCH(bool, bars);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    const PatternDateTimeFormatter dates("dd.MM.yyyy HH:mm:ss");
+    RecordStore store;
+    FillMinutes(store, 5, 1520262656);
+    QtChartsChannelChart chart;
+    ChannelChartModel model(store, DisplayContext{'.', &dates}, chart);
+    model.SetBarsTicked(bars);
+    model.DrawChannelChart(50);
+    const QStringList labels = chart.ValueAxisLabels();
+    QVERIFY(labels.size() >= 2);
+    QCOMPARE(labels.first(), first);
+    if (!last.isEmpty()) QCOMPARE(labels.last(), last);
+    const QRegularExpression dateTime(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    for (const QString& label : labels) QVERIFY2(dateTime.match(label).hasMatch(), qPrintable(label));
+    QCOMPARE(chart.ValueAxisTitle(), QString());
+  }
+
+  void datesAcrossMidnight_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("labels");
+    // 2018-03-05 23:58:00 on, a minute apart.
+    QTest::newRow("every row labelled")
+        << 4 << QStringList{"23:58:00", "23:59:00", "2018-03-06 00:00:00", "00:01:00"};
+    // 1000 rows, every 25th labelled: 23:58, 00:23, 00:48, ...
+    QStringList spaced{"23:58:00", "2018-03-06 00:23:00"};
+    for (int label = 2; label < 40; ++label) {
+      spaced.append(QString::fromStdString(FormatReceiveTime(1520294280.0 + 60 * 25 * label).substr(11)));
+    }
+    QTest::newRow("every 25th row labelled") << 1000 << spaced;
+  }
+
+  void datesAcrossMidnight() {
+    QFETCH(int, rows);
+    QFETCH(QStringList, labels);
+    RecordStore store;
+    FillMinutes(store, rows, 1520294280);  // 2018-03-05 23:58:00
+    QtChartsChannelChart chart;
+    ChannelChartModel model(store, '.', chart);
+    model.DrawChannelChart(32);
+    QCOMPARE(chart.AxisLabels(), labels);
+  }
+
+  void zoom_data() {
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("labels");
+
+    // "w<row>:<steps>" a wheel turn over a row, "s<a>:<b>" a rubber band,
+    // "o" a zoom out.
+    QTest::newRow("unzoomed, every 25th row labelled") << QStringLiteral("") << 0 << 999 << 40;
+    QTest::newRow("wheel in over the middle") << QStringLiteral("w500:1") << 250 << 749 << 42;
+    QTest::newRow("wheel in twice") << QStringLiteral("w500:1 w500:1") << 375 << 624 << 42;
+    QTest::newRow("two notches at once") << QStringLiteral("w500:2") << 375 << 624 << 42;
+    QTest::newRow("wheel in at the first row") << QStringLiteral("w0:1") << 0 << 499 << 42;
+    QTest::newRow("wheel in at the last row") << QStringLiteral("w999:1") << 500 << 999 << 42;
+    QTest::newRow("wheel in, then out again") << QStringLiteral("w300:1 w300:-1") << 0 << 999 << 40;
+    QTest::newRow("wheel out of the whole chart") << QStringLiteral("w500:-1") << 0 << 999 << 40;
+    QTest::newRow("rubber band, every second row labelled") << QStringLiteral("s100:199") << 100 << 199 << 50;
+    QTest::newRow("rubber band drawn leftwards") << QStringLiteral("s199:100") << 100 << 199 << 50;
+    QTest::newRow("rubber band of one row widens to four") << QStringLiteral("s500:500") << 499 << 502 << 4;
+    QTest::newRow("rubber band inside a closer look") << QStringLiteral("w500:1 s300:310") << 300 << 310 << 11;
+    QTest::newRow("as close as it goes") << QStringLiteral("s10:13 w11:1") << 10 << 13 << 4;
+    QTest::newRow("zoom out") << QStringLiteral("s100:199 o") << 0 << 999 << 40;
+  }
+
+  void zoom() {
+    QFETCH(QString, actions);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, labels);
+
+    RecordStore store;
+    FillMinutes(store, 1000, 1520262656);
+    QtChartsChannelChart chart;
+    ChannelChartModel model(store, '.', chart);
+    model.DrawChannelChart(32);
+    for (const QString& action : actions.split(u' ', Qt::SkipEmptyParts)) {
+      const QStringList numbers = action.mid(1).split(u':');
+      if (action.startsWith(u'w')) model.OnWheel(numbers[0].toInt(), numbers[1].toInt());
+      if (action.startsWith(u's')) model.OnRowsSelected(numbers[0].toInt(), numbers[1].toInt());
+      if (action == QStringLiteral("o")) model.OnZoomOut();
+    }
+    QCOMPARE(chart.FirstRowShown(), first);
+    QCOMPARE(chart.LastRowShown(), last);
+    QCOMPARE(model.Range().first, first);
+    QCOMPARE(model.Range().last, last);
+    const QStringList shown = chart.AxisLabels();
+    QCOMPARE(shown.size(), labels);
+    QCOMPARE(shown.first(), QString::fromStdString(store.Slot(first + 1)->receiveTime.substr(11)));
+
+    // Another channel keeps the closer look; a new number of rows ends it.
+    model.DrawChannelChart(8);
+    QCOMPARE(chart.FirstRowShown(), first);
+    QCOMPARE(chart.LastRowShown(), last);
+    FillMinutes(store, 999, 1520262656);
+    model.DrawChannelChart(8);
+    QCOMPARE(chart.FirstRowShown(), 0);
+    QCOMPARE(chart.LastRowShown(), 998);
+  }
+
+  void zoomWithTheMouse() {
+    RecordStore store;
+    FillMinutes(store, 1000, 1520262656);
+    QtChartsChannelChart chart;
+    chart.resize(657, 233);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    ChannelChartModel model(store, '.', chart);
+    QSignalSpy requested(&model, &ChannelChartModel::FrameRequested);
+    model.DrawChannelChart(32);
+    QWidget* viewport = chart.viewport();
+
+    // A drag from row 100 to row 199 is a rubber band, not a click.
+    const QPoint from = chart.RowPosition(100);
+    const QPoint to = chart.RowPosition(199);
+    Mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QVERIFY(std::abs(chart.FirstRowShown() - 100) <= 1);
+    QVERIFY(std::abs(chart.LastRowShown() - 199) <= 1);
+    QCOMPARE(requested.count(), 0);
+
+    // A click still picks the frame under it.
+    const QPoint row150 = chart.RowPosition(150);
+    Mouse(viewport, QEvent::MouseButtonPress, row150, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, row150, Qt::NoButton);
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(0).toInt(), 151);
+
+    // A right click leaves the closer look.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row150, viewport->mapToGlobal(row150));
+    Send(viewport, &rightClick);
+    QCOMPARE(chart.FirstRowShown(), 0);
+    QCOMPARE(chart.LastRowShown(), 999);
+
+    // The wheel zooms in around the row under it.
+    const QPoint row500 = chart.RowPosition(500);
+    QWheelEvent wheel(row500, viewport->mapToGlobal(row500), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    Send(viewport, &wheel);
+    QVERIFY(std::abs(chart.FirstRowShown() - 250) <= 1);
+    QVERIFY(std::abs(chart.LastRowShown() - 749) <= 1);
+    // Rows still sit under their own positions when zoomed.
+    QCOMPARE(chart.RowPosition(400).x() < chart.RowPosition(401).x(), true);
+  }
+
+  void saveAsPicture_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("PNG") << QStringLiteral("pass.png") << QStringLiteral("pass.png") << QByteArray("\x89PNG\r\n");
+    QTest::newRow("SVG") << QStringLiteral("pass.svg") << QStringLiteral("pass.svg") << QByteArray("<?xml");
+    QTest::newRow("SVG in capitals") << QStringLiteral("PASS.SVG") << QStringLiteral("PASS.SVG") << QByteArray("<?xml");
+    QTest::newRow("no suffix is a PNG") << QStringLiteral("pass") << QStringLiteral("pass.png") << QByteArray("\x89PNG\r\n");
+    QTest::newRow("a log's name never writes over the log")
+        << QStringLiteral("pass.kss") << QStringLiteral("pass.kss.png") << QByteArray("\x89PNG\r\n");
+  }
+
+  void saveAsPicture() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+    QTemporaryDir dir;
+    QFile log(dir.filePath(QStringLiteral("pass.kss")));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("log");
+    log.close();
+
+    RecordStore store;
+    Fill(store, 50);
+    QtChartsChannelChart chart;
+    chart.resize(657, 233);
+    ChannelChartModel model(store, '.', chart);
+    model.DrawChannelChart(32);
+    const QString path = dir.filePath(written);
+    QCOMPARE(SaveChartImage(chart, dir.filePath(chosen)), path + QStringLiteral(" has been written"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(start));
+    if (start == "<?xml") QVERIFY(bytes.contains("<svg"));
+    QCOMPARE(test::ReadBytes(dir.filePath(QStringLiteral("pass.kss"))), QByteArray("log"));
+  }
+
+  void pictureThatCannotBeWritten() {
+    RecordStore store;
+    QtChartsChannelChart chart;
+    const QString path = QStringLiteral("/nonexistent-folder/chart.png");
+    const QString status = SaveChartImage(chart, path);
+    QVERIFY2(status.startsWith(path + QStringLiteral(" has not been written: ")), qPrintable(status));
+    QVERIFY(!QFile::exists(path));
+  }
+
+  void contextMenuOffersThePicture() {
+    RecordStore store;
+    Fill(store, 3);
+    QtChartsChannelChart chart;
+    ChannelChartModel model(store, '.', chart);
+    QSignalSpy asked(&model, &ChannelChartModel::SaveImageRequested);
+    std::unique_ptr<QMenu> menu(chart.NewContextMenu());
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Save chart as PNG/SVG\u2026"));
+    menu->actions().at(0)->trigger();
+    QCOMPARE(asked.count(), 1);
   }
 };
 
