@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -291,6 +292,64 @@ class KeyboardTest : public QObject {
     QVERIFY(!test::Control<QWidget>(*window_, object_names::kGoToFrame)->isVisible());
     QCOMPARE(window_->Chart().FirstRowShown(), 10);
     ExpectFrame(5);
+  }
+
+  void escapeZoomsTheChartOut_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("scroll bar") << QStringLiteral("scroll bar");
+    QTest::newRow("chart") << QStringLiteral("chart");
+    QTest::newRow("value box") << QStringLiteral("value box");
+  }
+
+  void escapeZoomsTheChartOut() {
+    QFETCH(QString, focus);
+    Open(5);
+    window_->ChartModel().ZoomTo(100, 199);
+    QCOMPARE(window_->Chart().FirstRowShown(), 100);
+    QWidget* target = FocusTarget(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QCOMPARE(window_->Chart().FirstRowShown(), 0);
+    QCOMPARE(window_->Chart().LastRowShown(), kFrames - 1);
+    ExpectFrame(5);
+  }
+
+  void channelKeysKeepTheCloserLook() {
+    Open(5);
+    window_->ChartModel().ZoomTo(100, 199);
+    QTest::keyClick(test::FrameScrollBar(*window_), Qt::Key_Down);
+    QCOMPARE(window_->ChartModel().Channel(), 35);
+    QCOMPARE(window_->Chart().FirstRowShown(), 100);
+    QCOMPARE(window_->Chart().LastRowShown(), 199);
+    // A new load shows all its frames.
+    window_->LoadLogs({log_});
+    QCOMPARE(window_->Chart().FirstRowShown(), 0);
+    QCOMPARE(window_->Chart().LastRowShown(), kFrames - 1);
+  }
+
+  void saveChartFromItsMenu_data() {
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("a file chosen") << true << QStringLiteral("%1/chart.svg has been written");
+    QTest::newRow("cancelled") << false << QStringLiteral("%1/pass.kss");
+  }
+
+  void saveChartFromItsMenu() {
+    QFETCH(bool, chosen);
+    QFETCH(QString, status);
+    Open(5);
+    int asked = 0;
+    const QString path = dir_->filePath(QStringLiteral("chart.svg"));
+    window_->SetChartImageDialog([&]() -> std::optional<QString> {
+      ++asked;
+      if (!chosen) return std::nullopt;
+      return path;
+    });
+    std::unique_ptr<QMenu> menu(window_->Chart().NewContextMenu());
+    menu->actions().at(0)->trigger();
+    QCOMPARE(asked, 1);
+    QCOMPARE(QFile::exists(path), chosen);
+    QCOMPARE(test::StatusLine(*window_), status.arg(dir_->path()));
   }
 
   void goToFrameWithNothingStored() {
