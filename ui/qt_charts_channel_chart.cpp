@@ -36,7 +36,14 @@ QString Distinct(const QString& label, int earlierOccurrences) {
   return label + QString(earlierOccurrences, QChar(0x200B));
 }
 
-QString Readable(QString label) { return label.remove(QChar(0x200B)); }
+QString Readable(QString label) { return label.remove(QChar(0x200B)).replace(QStringLiteral("<br>"), QStringLiteral(" ")); }
+
+// A label with a date in front stands on two lines, date over time, so that
+// it takes no more room than a time of day when the labels stand up.
+QString TwoLines(const QString& label) {
+  const qsizetype blank = label.indexOf(u' ');
+  return blank < 0 ? label : label.left(blank) + QStringLiteral("<br>") + label.mid(blank + 1);
+}
 
 }  // namespace
 
@@ -133,7 +140,8 @@ QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
   chart_->legend()->hide();
   // The right margin keeps the axis clear of the style check box that the
   // window puts on the chart's lower right corner.
-  chart_->setMargins(QMargins(0, 0, 34, 0));
+  // The top margin leaves room for half the top value label.
+  chart_->setMargins(QMargins(0, 6, 34, 0));
   chart_->setBackgroundRoundness(0);
   chart_->layout()->setContentsMargins(0, 0, 0, 0);
 
@@ -252,9 +260,11 @@ void QtChartsChannelChart::SetLabels(const ChartRange& range) {
   const QFontMetrics metrics(axisX_->labelsFont());
   for (const RowLabel& label : labels_) {
     int& occurrences = seen[label.text];
-    axisX_->append(Distinct(label.text, occurrences), label.row);
+    axisX_->append(Distinct(TwoLines(label.text), occurrences), label.row);
     ++occurrences;
-    widest = std::max(widest, metrics.horizontalAdvance(label.text));
+    for (const QString& line : TwoLines(label.text).split(QStringLiteral("<br>"))) {
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
   }
   // Stand the labels up when they would not fit side by side.
   const int labelWidth = std::max(widest, metrics.horizontalAdvance(QStringLiteral("00:00:00"))) + 6;

@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include "tools/log_generator.h"
 #include "ui/main_window.h"
 #include "locale/regional_settings.h"
 #include "ui/object_names.h"
+#include "ui/qt_charts_channel_chart.h"
 
 namespace {
 
@@ -58,6 +61,38 @@ void ScrollStep(benchmark::State& state, tavin1::MainWindow& window) {
   }
 }
 
+// One notch of the wheel over the middle of the chart, in and out by turns:
+// the chart shows 500 rows, then all 1000 again.
+void ChartZoom(benchmark::State& state, tavin1::MainWindow& window) {
+  tavin1::QtChartsChannelChart& chart = window.Chart();
+  QWidget* viewport = chart.viewport();
+  const QPoint middle = chart.RowPosition(kFrames / 2);
+  int delta = 120;
+  for (auto _ : state) {
+    QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QCoreApplication::processEvents();
+    delta = -delta;
+  }
+  if (chart.FirstRowShown() != 0 && chart.FirstRowShown() != kFrames / 4) state.SkipWithError("no zoom");
+}
+
+// The mouse moved from one row to another: the row's tool tip comes up.
+void ChartHover(benchmark::State& state, tavin1::MainWindow& window) {
+  tavin1::QtChartsChannelChart& chart = window.Chart();
+  QWidget* viewport = chart.viewport();
+  const QPoint rows[] = {chart.RowPosition(300), chart.RowPosition(700)};
+  int next = 0;
+  for (auto _ : state) {
+    QMouseEvent move(QEvent::MouseMove, rows[next], viewport->mapToGlobal(rows[next]), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QCoreApplication::processEvents();
+    next ^= 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -74,6 +109,8 @@ int main(int argc, char* argv[]) {
   benchmark::RegisterBenchmark("ChannelClick/1000", ChannelClick, std::ref(window))->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BarsToggle/1000", BarsToggle, std::ref(window))->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ScrollStep/1000", ScrollStep, std::ref(window))->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ChartZoom/1000", ChartZoom, std::ref(window))->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ChartHover/1000", ChartHover, std::ref(window))->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
