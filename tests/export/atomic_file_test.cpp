@@ -54,7 +54,7 @@ TEST(AtomicFileTest, WritesInBlocksAndShowsNothingBeforeCommit) {
     ASSERT_TRUE(file.Write("new "));
     ASSERT_TRUE(file.Write("content"));
     EXPECT_EQ(testing::ReadFileBytes(path), "old");
-    EXPECT_EQ(folder.Names().size(), 2u);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"out.csv"}));  // the new file has no name yet
     ASSERT_TRUE(file.Commit());
   }
   EXPECT_EQ(testing::ReadFileBytes(path), "new content");
