@@ -284,7 +284,7 @@ void MainWindow::TakeScreenshot() {
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
   screenshot_.Capture(*centralWidget());
-  const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile());
+  const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile(), open_.List3().Items());
   text4_->setText(result.statusText);
   check1_->show();
   command1_->show();
@@ -293,7 +293,7 @@ void MainWindow::TakeScreenshot() {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  text4_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+  text4_->setText(Screenshot::ConvertedText(result.path));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

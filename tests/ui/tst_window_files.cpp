@@ -238,8 +238,7 @@ class WindowFilesTest : public QObject {
     QTest::newRow("TLM of a .tlm log") << "pass.tlm" << "WriteTLMFile"
                                        << "pass.tlm has not been written: it would replace the loaded log";
     QTest::newRow("HEX of a log without .kss") << "PASS.KSS" << "MnuWriteHexFile" << "PASS.KSS.hex has been written";
-    QTest::newRow("picture of a log without kss") << "notes" << "Command1"
-                                                  << "notes has not been saved: it would replace the loaded log";
+    QTest::newRow("picture of a log without kss") << "notes" << "Command1" << "notes.png converted and saved";
   }
 
   void exportNeverReplacesTheLog() {
@@ -274,10 +273,10 @@ class WindowFilesTest : public QObject {
                                          << "/shots/png_pass.png";
     QTest::newRow("kss and bmp in folders stay") << "/kss/bmp/" << "/kss/pass.kss" << "/kss/bmp/pass.bmp"
                                                  << "/kss/bmp/pass.png";
-    QTest::newRow("capitals") << "/shots/" << "/logs/PASS.KSS" << "/shots/PASS.KSS" << "/shots/PASS.KSS";
+    QTest::newRow("capitals") << "/shots/" << "/logs/PASS.KSS" << "/shots/PASS.KSS.bmp" << "/shots/PASS.KSS.png";
     QTest::newRow("folder without closing slash") << "/shots" << "/logs/pass12.kss" << "/shotspass12.bmp"
                                                   << "/shotspass12.png";
-    QTest::newRow("no dot") << "/shots/" << "/logs/pass" << "/shots/pass" << "/shots/pass";
+    QTest::newRow("no dot") << "/shots/" << "/logs/pass" << "/shots/pass.bmp" << "/shots/pass.png";
     QTest::newRow("relative log") << "/shots/" << "pass.kss" << "/shots/pass.bmp" << "/shots/pass.png";
     QTest::newRow("no log") << "/shots/" << "" << "/shots/" << "/shots/";
   }
