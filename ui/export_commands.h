@@ -40,7 +40,7 @@ class ExportCommands final {
 
  private:
   std::string InputFile() const;
-  std::vector<std::string> Selection() const;  // List3, in the file system's encoding
+  std::vector<std::string> SelectedLogs() const;  // the selection, in the file system's encoding
 
   const TelemetrySession& session_;
   const OpenCommand& open_;

@@ -2,7 +2,7 @@
 #include <QLocale>
 
 #include "ui/main_window.h"
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

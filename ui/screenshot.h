@@ -11,7 +11,7 @@ QT_END_NAMESPACE
 
 namespace tavin1 {
 
-// The "S" button's work: a picture of the window's inner area (Picture2),
+// The "S" button's work: a picture of the window's inner area,
 // saved as a bitmap named after the loaded log in the picture folder, then
 // handed to the outside converter, which makes a PNG of it.
 class Screenshot final {
@@ -45,7 +45,7 @@ class Screenshot final {
 
   // Writes the picture as a BMP file in one step, so a failed write leaves
   // no partial file. Nothing is written when the bitmap or the converter's
-  // PNG would replace the loaded log or a log of `selection` (List3).
+  // PNG would replace the loaded log or a log of `selection`.
   SaveResult Save(const QString& imagePath, const QString& currentInputFile, const QStringList& selection = {}) const;
 
   // Starts the converter without waiting for it; false when it cannot be
