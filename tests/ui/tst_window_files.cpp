@@ -260,7 +260,7 @@ class WindowFilesTest : public QObject {
     QFETCH(QString, logName);
     QFETCH(QString, action);
     QFETCH(QString, status);
-    UseProgramFolder(true);
+    const QString bin = UseProgramFolder(true);
     // The picture folder is the folder of the log.
     const QString log = WriteLog(dir_->filePath(logName), test::MinuteFrames(2));
     const QByteArray logBytes = test::ReadBytes(log);
@@ -276,6 +276,8 @@ class WindowFilesTest : public QObject {
     QCOMPARE(test::ReadBytes(log), logBytes);
     QVERIFY(!window->findChild<QPushButton*>(object_names::kScreenshotButton)->isHidden());
     QVERIFY(!window->findChild<QCheckBox*>(object_names::kBarsToggle)->isHidden());
+    // The converter is done before the folder goes.
+    if (status.endsWith(QStringLiteral("converted and saved"))) QTRY_VERIFY(QFile::exists(bin + QStringLiteral("/done")));
   }
 
   // A selection may hold logs of any name (the "All Files" filter), and the
