@@ -54,6 +54,9 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   // Empties the store and decodes the logs one after another into it, each
   // path shown in the status line while it is read; List3 is left alone.
   std::vector<LoadReport> LoadLogs(const QStringList& paths) { return open_.LoadLogs(paths); }
+  // Opens these logs as File > Open Kissfile would had they been chosen
+  // (logs named when the program is started).
+  void OpenLogFiles(const QStringList& paths);
 
   // Where the window asks for logs and shows its message boxes; Qt's own
   // dialogs unless replaced.
@@ -67,6 +70,10 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   InfoWindow* Info() const { return info_; }
 
   const QString& ImagePath() const { return imagePath_; }
+  // The folder the "S" button writes to now.
+  QString PictureFolder() const;
+  // The conf.ini read at start-up; empty when there was none.
+  const QString& ConfIniRead() const { return confIniRead_; }
   OpenCommand& Open() { return open_; }
   const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
   const SortedTextList& List3() const { return open_.List3(); }  // the logs of the current selection
@@ -108,6 +115,8 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   ShowMessage showMessage_;
 
   QString imagePath_;
+  bool imagePathFromConfIni_ = false;
+  QString confIniRead_;
   QStringList list1_;
 
   std::array<QGroupBox*, 3> groupFrames_{};
