@@ -15,17 +15,20 @@ const QString kLastLogFolderKey = QStringLiteral("LastLogFolder");
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
+QString UserConfigFolder() {
+  return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + kProgramName + u'/';
+}
+
 // ~/.config/tavin1-decoder/tavin1-decoder.conf, beside the user's conf.ini.
+// Named through QStandardPaths, so it moves with $XDG_CONFIG_HOME and with
+// Qt's test mode.
 QSettings RememberedChoices() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, kProgramName, kProgramName);
+  return QSettings(UserConfigFolder() + kProgramName + QStringLiteral(".conf"), QSettings::IniFormat);
 }
 
 }  // namespace
 
-QString UserConfIniPath() {
-  return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + kProgramName +
-         QStringLiteral("/conf.ini");
-}
+QString UserConfIniPath() { return UserConfigFolder() + QStringLiteral("conf.ini"); }
 
 QString ConfIniToRead(const QString& programFolder) {
   const QString beside = WithSlash(programFolder) + QStringLiteral("conf.ini");
