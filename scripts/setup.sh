@@ -19,9 +19,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if ! configure_log=$(cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1); then
+if ! configure_log=$(cmake --preset default 2>&1); then
   echo "$configure_log" >&2
   scripts/missing-package.sh <<<"$configure_log" >&2
   exit 1
 fi
-cmake --build build -j"$(nproc)"
+cmake --build --preset default -j"$(nproc)"

@@ -5,9 +5,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "locale/regional_settings.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
-#include "ui/regional_settings.h"
+#include "ui/object_names.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ int main(int argc, char* argv[]) {
   QTimer::singleShot(0, &window, [&window, &options] {
     if (!options.logs.isEmpty()) window.OpenLogFiles(options.logs);
     if (!options.quitAfterLoad) return;
-    const auto* status = window.findChild<QLineEdit*>(QStringLiteral("Text4"));
-    const auto* counter = window.findChild<QLineEdit*>(QStringLiteral("Text2"));
+    const auto* status = window.findChild<QLineEdit*>(tavin1::object_names::kStatusLine);
+    const auto* counter = window.findChild<QLineEdit*>(tavin1::object_names::kFrameCounter);
     const QByteArray text =
         (status->text() + u'\n' + counter->text() + u'\n' + status->toolTip() + u'\n').toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);

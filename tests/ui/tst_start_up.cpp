@@ -12,15 +12,20 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
+#include "ui/object_names.h"
 #include "ui/user_folders.h"
 
 namespace tavin1 {
 
 namespace {
 
-QString Text4(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
-QString Text4Tip(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->toolTip(); }
-QString Counter(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(); }
+using test::FrameCounter;
+using test::StatusLine;
+using test::StatusToolTip;
+
+QPushButton* ScreenshotButton(const QWidget& window) {
+  return test::Control<QPushButton>(window, object_names::kScreenshotButton);
+}
 
 std::vector<test::LoggedFrame> Frames(int count) { return test::MinuteFrames(count); }
 
@@ -145,9 +150,9 @@ class StartUpTest : public QObject {
     QStringList startedOrder;
     for (const QList<QVariant>& signal : started) startedOrder.append(signal.at(0).toString());
     QCOMPARE(startedOrder, expectedOrder);
-    QCOMPARE(window->List3().Items(), expectedOrder);
-    QCOMPARE(Text4(*window), expectedOrder.last());
-    QCOMPARE(Counter(*window), counter);
+    QCOMPARE(window->Selection().Items(), expectedOrder);
+    QCOMPARE(StatusLine(*window), expectedOrder.last());
+    QCOMPARE(FrameCounter(*window), counter);
     QStringList expectedReport;
     for (const QString& line : report) {
       const QString path = Dir() + u'/' + line.section(u':', 0, 0);
@@ -156,7 +161,7 @@ class StartUpTest : public QObject {
                                 ? path + QStringLiteral(": could not be read: No such file or directory")
                                 : FramesLine(path, what.toInt()));
     }
-    QCOMPARE(Text4Tip(*window).split(u'\n'), expectedReport);
+    QCOMPARE(StatusToolTip(*window).split(u'\n'), expectedReport);
     QVERIFY(user.Messages().isEmpty());
     QCOMPARE(user.Dialogs(), 0);
     // The Open dialog starts here next time, in this run and the next.
@@ -188,7 +193,7 @@ class StartUpTest : public QObject {
     const QString expectedFile = read.isEmpty() ? QString() : read == QStringLiteral("program") ? programConf : userConf;
     QCOMPARE(window->ConfIniRead(), expectedFile);
     QCOMPARE(window->ImagePath(), read.isEmpty() ? Dir() + u'/' : u'/' + read + u'/');
-    QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("Command1"))->isVisibleTo(window.get()), read.isEmpty());
+    QCOMPARE(ScreenshotButton(*window)->isVisibleTo(window.get()), read.isEmpty());
   }
 
   // With no IMAGE_PATH, a program folder that cannot be written sends the
@@ -229,8 +234,8 @@ class StartUpTest : public QObject {
     test::ScriptedUser user(*window);
     window->show();
     window->OpenLogFiles({test::WriteLogIn(Dir(), QStringLiteral("pass12.kss"), Frames(2))});
-    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-    QCOMPARE(Text4(*window), pictures + QStringLiteral("pass12.bmp saved"));
+    ScreenshotButton(*window)->click();
+    QCOMPARE(StatusLine(*window), pictures + QStringLiteral("pass12.bmp saved"));
     QVERIFY(QFileInfo(pictures + QStringLiteral("pass12.bmp")).size() > 0);
     QCOMPARE(user.Messages().size(), 1);
     QCOMPARE(user.Messages().first().text, Screenshot::kConverterMissingText);
