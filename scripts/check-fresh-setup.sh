@@ -99,7 +99,7 @@ inside() {
 
 if $plain_tests; then
   step "scripts/setup.sh and the plain build's tests"
-  inside 'scripts/setup.sh && ctest --test-dir build --output-on-failure -j2'
+  inside 'scripts/setup.sh && ctest --preset default -j2'
 else
   step "./test.sh"
   inside './test.sh'
