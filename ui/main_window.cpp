@@ -21,6 +21,7 @@
 #include "ui/channel_grid.h"
 #include "ui/chart_image.h"
 #include "settings/conf_ini.h"
+#include "ui/user_folders.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
 #include "ui/go_to_frame.h"
@@ -92,7 +93,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       session_(*regional_.dateFormatter),
       frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
       open_(session_, frameView_),
-      chooseLogFiles_(SystemLogFileDialog(this)),
+      chooseLogFiles_(SystemLogFileDialog(this, &LastLogFolder)),
       showMessage_(SystemMessageBox(this)),
       chooseChartImageFile_(SystemChartImageDialog(this)) {
   setObjectName(object_names::kMainWindow);
@@ -282,11 +283,15 @@ void MainWindow::ShowScrollRange() {
 void MainWindow::ApplyConfIni(const QString& programFolder) {
   const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
   imagePath_ = folder;
-  QFile file(folder + QStringLiteral("conf.ini"));
-  if (!file.open(QIODevice::ReadOnly)) return;
+  QFile file(ConfIniToRead(folder));
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+  confIniRead_ = file.fileName();
   const QByteArray bytes = file.readAll();
   const ConfIniSettings settings = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
-  if (settings.imagePath) imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+  if (settings.imagePath) {
+    imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+    imagePathFromConfIni_ = true;
+  }
   if (settings.screenshotShown) screenshotButton_->setVisible(*settings.screenshotShown);
 }
 
@@ -301,6 +306,7 @@ void MainWindow::WireCommands() {
       statusLine_->setText(SaveChartImage(*chart_, *path));
     }
   });
+  connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 }
 
@@ -308,6 +314,16 @@ void MainWindow::OpenKissfile() {
   if (open_.Run(chooseLogFiles_) == OpenCommand::Outcome::TooManyFiles) {
     showMessage_({UntitledMessageTitle(), kTooManyFilesText});
   }
+}
+
+void MainWindow::OpenLogFiles(const QStringList& paths) {
+  if (open_.Run([paths]() -> std::optional<QStringList> { return paths; }) == OpenCommand::Outcome::TooManyFiles) {
+    showMessage_({UntitledMessageTitle(), kTooManyFilesText});
+  }
+}
+
+QString MainWindow::PictureFolder() const {
+  return imagePathFromConfIni_ ? imagePath_ : DefaultPictureFolder(imagePath_);
 }
 
 void MainWindow::ShowLoadSummary() {
@@ -322,7 +338,8 @@ void MainWindow::TakeScreenshot() {
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
   screenshot_.Capture(*centralWidget());
-  const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile());
+  const Screenshot::SaveResult result =
+      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();
@@ -331,7 +348,7 @@ void MainWindow::TakeScreenshot() {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  statusLine_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+  statusLine_->setText(Screenshot::ConvertedText(result.path));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
