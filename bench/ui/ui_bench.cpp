@@ -17,6 +17,7 @@
 #include "ui/main_window.h"
 #include "locale/regional_settings.h"
 #include "ui/object_names.h"
+#include "ui/channel_chart_model.h"
 #include "ui/qt_charts_channel_chart.h"
 
 namespace {
@@ -67,6 +68,7 @@ void ScrollStep(benchmark::State& state, tavin1::MainWindow& window) {
 void ChartZoom(benchmark::State& state, tavin1::MainWindow& window) {
   tavin1::QtChartsChannelChart& chart = window.Chart();
   QWidget* viewport = chart.viewport();
+  window.ChartModel().ZoomOut();  // an earlier run may have ended on the closer look
   const QPoint middle = chart.RowPosition(kFrames / 2);
   int delta = 120;
   for (auto _ : state) {
@@ -77,6 +79,7 @@ void ChartZoom(benchmark::State& state, tavin1::MainWindow& window) {
     delta = -delta;
   }
   if (chart.FirstRowShown() != 0 && chart.FirstRowShown() != kFrames / 4) state.SkipWithError("no zoom");
+  window.ChartModel().ZoomOut();
 }
 
 // The mouse moved from one row to another: the row's tool tip comes up.
