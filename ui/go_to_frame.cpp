@@ -1,5 +1,6 @@
 #include "ui/go_to_frame.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,7 +88,9 @@ bool GoToFrameField::eventFilter(QObject* watched, QEvent* event) {
       Close();
       return true;
     }
-    if (event->type() == QEvent::FocusOut && !isHidden() && !number_->hasFocus()) {
+    // Clicking elsewhere puts the field away; its own context menu does not.
+    if (event->type() == QEvent::FocusOut && !isHidden() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
       hide();
     }
   }

@@ -292,6 +292,12 @@ class KeyboardTest : public QObject {
     QVERIFY(!test::Control<QWidget>(*window_, object_names::kGoToFrame)->isVisible());
     QCOMPARE(window_->Chart().FirstRowShown(), 10);
     ExpectFrame(5);
+
+    // Put away when the focus goes elsewhere, as a click does.
+    QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    QVERIFY(test::Control<QWidget>(*window_, object_names::kGoToFrame)->isVisible());
+    test::ChannelBox(*window_, 3)->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!test::Control<QWidget>(*window_, object_names::kGoToFrame)->isVisible());
   }
 
   void escapeZoomsTheChartOut_data() {
