@@ -97,8 +97,11 @@ void KissRecorder::Fail(int error) {
 }
 
 bool KissRecorder::Record(std::span<const std::uint8_t> frame, SystemTime received) {
+  return WriteRecords(RecordedFrameBytes(frame, received));
+}
+
+bool KissRecorder::WriteRecords(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return false;
-  const std::vector<std::uint8_t> bytes = RecordedFrameBytes(frame, received);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

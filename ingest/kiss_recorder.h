@@ -44,6 +44,8 @@ class KissRecorder {
   // Appends the frame's records. False when they could not be written;
   // Error() says why and the recording has stopped.
   bool Record(std::span<const std::uint8_t> frame, SystemTime received);
+  // The same for records already built by RecordedFrameBytes.
+  bool WriteRecords(std::span<const std::uint8_t> records);
   // Flushes to the disk and closes. False when the flush failed.
   bool Stop();
 

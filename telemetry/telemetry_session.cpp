@@ -37,6 +37,17 @@ LoadReport TelemetrySession::Finish(std::string path, const LogFileResult& resul
   return report;
 }
 
+void TelemetrySession::BeginLiveLog() {
+  ResetRecords();
+  reader_.BeginLog();
+}
+
+std::uint64_t TelemetrySession::FeedLiveBytes(std::span<const std::uint8_t> bytes) {
+  const std::uint64_t before = reader_.Counts().telemetryFrames;
+  reader_.Feed(bytes, *this);
+  return reader_.Counts().telemetryFrames - before;
+}
+
 LoadReport TelemetrySession::LoadKissLog(const std::string& path) {
   const auto storedBefore = static_cast<std::uint64_t>(store_.RecordCount());
   const std::uint64_t notStoredBefore = store_.NotStored();

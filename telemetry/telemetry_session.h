@@ -49,6 +49,13 @@ class TelemetrySession final : private KissFrameHandler {
   // The same for a log already in memory.
   LoadReport LoadKissBytes(std::span<const std::uint8_t> bytes, std::string name = {});
 
+  // A log being received: emptied like a load, then fed piece by piece as
+  // its bytes are recorded. The store takes the telemetry frames as a load
+  // would; nothing is reported as finished.
+  void BeginLiveLog();
+  // Returns the telemetry frames the bytes held.
+  std::uint64_t FeedLiveBytes(std::span<const std::uint8_t> bytes);
+
   const RecordStore& Store() const { return store_; }
   RecordStore& Store() { return store_; }
   // The hex text of every telemetry frame stored by the current load, in
