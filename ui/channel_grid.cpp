@@ -4,6 +4,7 @@
 #include <QRadioButton>
 
 #include "ui/frame_view.h"
+#include "ui/object_names.h"
 #include "ui/value_box.h"
 
 namespace tavin1 {
@@ -14,10 +15,9 @@ ChannelGrid::ChannelGrid(FrameView& view, const std::array<QWidget*, 4>& contain
     const ChannelPlace place = PlaceOf(channel);
     QWidget* container = containers[static_cast<std::size_t>(place.container)];
     QWidget* unitContainer = containers[static_cast<std::size_t>(place.unitContainer)];
-    const QString index = QString::number(channel);
 
     auto* option = new QRadioButton(view.Caption(channel), container);
-    option->setObjectName(QStringLiteral("Option1_") + index);
+    option->setObjectName(object_names::ChannelOption(channel));
     option->setGeometry(TwipsRect(place.optionX, place.top, kOptionWidth, kOptionHeight));
     // Exclusivity spans all four containers, so the view keeps it, not Qt.
     option->setAutoExclusive(false);
@@ -27,11 +27,11 @@ ChannelGrid::ChannelGrid(FrameView& view, const std::array<QWidget*, 4>& contain
     });
 
     auto* box = new ValueBox(container);
-    box->setObjectName(QStringLiteral("Text1_") + index);
+    box->setObjectName(object_names::ChannelValueBox(channel));
     box->setGeometry(TwipsRect(place.boxX, place.top, place.boxWidth, kBoxHeight));
 
     auto* unit = new QLabel(view.Unit(channel), unitContainer);
-    unit->setObjectName(QStringLiteral("Label2_") + index);
+    unit->setObjectName(object_names::ChannelUnit(channel));
     unit->setGeometry(TwipsRect(place.unitX, place.unitTop, place.unitWidth, kUnitHeight));
 
     options_[static_cast<std::size_t>(channel)] = option;

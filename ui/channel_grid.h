@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include "telemetry/record_store.h"
-#include "ui/form1_layout.h"
+#include "ui/window_layout.h"
 
 QT_BEGIN_NAMESPACE
 class QLabel;

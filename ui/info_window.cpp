@@ -8,7 +8,8 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "ui/form1_layout.h"
+#include "ui/object_names.h"
+#include "ui/window_layout.h"
 
 namespace tavin1 {
 namespace {
@@ -16,9 +17,9 @@ namespace {
 constexpr int kInfoWidth = 8685;
 constexpr int kInfoHeight = 4965;
 
-QLabel* AddLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text = {}) {
+QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {}) {
   auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
+  label->setObjectName(name);
   label->setGeometry(geometry);
   return label;
 }
@@ -47,7 +48,7 @@ const QString InfoWindow::kDisclaimer = QStringLiteral(
 
 InfoWindow::InfoWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("Info"));
+  setObjectName(object_names::kInfoWindow);
   setWindowTitle(QStringLiteral("Info"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(Px(kInfoWidth), Px(kInfoHeight));
@@ -56,27 +57,27 @@ InfoWindow::InfoWindow()
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
 
-  QLabel* title = AddLabel(this, "Label1", TwipsRect(120, 120, 3855, 375), kTitle);
+  QLabel* title = AddLabel(this, object_names::kInfoTitle, TwipsRect(120, 120, 3855, 375), kTitle);
   title->setFont(SansSerif(13.5));
 
-  AddLabel(this, "Label3", TwipsRect(120, 600, 3855, 255), QStringLiteral("Decodes the telemetry of Tavin-1"));
-  AddLabel(this, "Label4", TwipsRect(120, 855, 3855, 255),
+  AddLabel(this, object_names::kInfoPurpose, TwipsRect(120, 600, 3855, 255), QStringLiteral("Decodes the telemetry of Tavin-1"));
+  AddLabel(this, object_names::kInfoAudience, TwipsRect(120, 855, 3855, 255),
            QStringLiteral("for the radio amateurs who hear it."));
 
   auto* frame = new QFrame(this);
-  frame->setObjectName(QStringLiteral("Frame1"));
+  frame->setObjectName(object_names::kInfoVersionFrame);
   frame->setGeometry(TwipsRect(120, 1440, 3375, 615));
   frame->setFrameShape(QFrame::Box);
-  QLabel* version = AddLabel(frame, "Label2", TwipsRect(120, 240, 3135, 255), kVersionLine);
+  QLabel* version = AddLabel(frame, object_names::kInfoVersion, TwipsRect(120, 240, 3135, 255), kVersionLine);
   version->setAlignment(Qt::AlignCenter);
 
-  AddLabel(this, "Label5", TwipsRect(120, 2280, 3855, 255), QStringLiteral("Reports and wishes are welcome"));
-  AddLabel(this, "Label6", TwipsRect(120, 2535, 3855, 255), QStringLiteral("through the project's issue tracker."));
+  AddLabel(this, object_names::kInfoReports, TwipsRect(120, 2280, 3855, 255), QStringLiteral("Reports and wishes are welcome"));
+  AddLabel(this, object_names::kInfoTracker, TwipsRect(120, 2535, 3855, 255), QStringLiteral("through the project's issue tracker."));
 
-  QLabel* image = AddLabel(this, "Image1", TwipsRect(4080, 120, 4500, 3150));
+  QLabel* image = AddLabel(this, object_names::kInfoPicture, TwipsRect(4080, 120, 4500, 3150));
   image->setPixmap(SatellitePicture(image->size()));
 
-  QLabel* disclaimer = AddLabel(this, "Label11", TwipsRect(120, 3360, 8415, 1455), kDisclaimer);
+  QLabel* disclaimer = AddLabel(this, object_names::kInfoDisclaimer, TwipsRect(120, 3360, 8415, 1455), kDisclaimer);
   disclaimer->setWordWrap(true);
   disclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   disclaimer->setFont(SansSerif(8.25));

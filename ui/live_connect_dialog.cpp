@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "ui/object_names.h"
+
 namespace tavin1 {
 
 namespace {
@@ -66,36 +68,36 @@ ChooseTnc SystemConnectDialog(QWidget* parent) {
 }
 
 LiveConnectDialog::LiveConnectDialog(const LiveConnectChoice& proposed, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("LiveConnectDialog"));
+  setObjectName(object_names::kConnectDialog);
   setWindowTitle(QStringLiteral("Connect to TNC"));
 
   tcp_ = new QRadioButton(QStringLiteral("TCP (software modem)"), this);
-  tcp_->setObjectName(QStringLiteral("OptionTcp"));
+  tcp_->setObjectName(object_names::kTcpOption);
   serial_ = new QRadioButton(QStringLiteral("Serial line (hardware TNC)"), this);
-  serial_->setObjectName(QStringLiteral("OptionSerial"));
+  serial_->setObjectName(object_names::kSerialOption);
 
   host_ = new QLineEdit(proposed.target.host, this);
-  host_->setObjectName(QStringLiteral("TextHost"));
+  host_->setObjectName(object_names::kHostBox);
   port_ = new QSpinBox(this);
-  port_->setObjectName(QStringLiteral("SpinPort"));
+  port_->setObjectName(object_names::kPortBox);
   port_->setRange(1, 65535);
   port_->setValue(proposed.target.port);
 
   device_ = new QComboBox(this);
-  device_->setObjectName(QStringLiteral("ComboDevice"));
+  device_->setObjectName(object_names::kDeviceBox);
   device_->setEditable(true);
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) device_->addItem(info.systemLocation());
   device_->setCurrentText(proposed.target.device);
   speed_ = new QComboBox(this);
-  speed_->setObjectName(QStringLiteral("ComboSpeed"));
+  speed_->setObjectName(object_names::kSpeedBox);
   speed_->setEditable(true);
   for (int speed : {1200, 4800, 9600, 19200, 38400, 57600, 115200}) speed_->addItem(QString::number(speed));
   speed_->setCurrentText(QString::number(proposed.target.speed));
 
   folder_ = new QLineEdit(proposed.recordFolder, this);
-  folder_->setObjectName(QStringLiteral("TextRecordFolder"));
+  folder_->setObjectName(object_names::kRecordFolderBox);
   auto* browse = new QPushButton(QStringLiteral("…"), this);
-  browse->setObjectName(QStringLiteral("CommandRecordFolder"));
+  browse->setObjectName(object_names::kRecordFolderButton);
   connect(browse, &QPushButton::clicked, this, &LiveConnectDialog::ChooseFolder);
   auto* folderRow = new QHBoxLayout;
   folderRow->addWidget(folder_);

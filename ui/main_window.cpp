@@ -18,13 +18,14 @@
 #include "telemetry/channel_catalogue.h"
 #include "ui/channel_chart_model.h"
 #include "ui/channel_grid.h"
-#include "ui/conf_ini.h"
+#include "settings/conf_ini.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
-#include "ui/form1_layout.h"
+#include "ui/window_layout.h"
 #include "ui/info_window.h"
 #include "ui/live_command.h"
 #include "ui/load_summary.h"
+#include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
 
 namespace tavin1 {
@@ -45,25 +46,25 @@ QFont FormFont(double pointSize = 8.25, bool bold = false) {
   return font;
 }
 
-QGroupBox* AddFrame(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
+QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
                     const QFont& captionFont) {
   auto* frame = new QGroupBox(caption, parent);
-  frame->setObjectName(QString::fromLatin1(name));
+  frame->setObjectName(name);
   frame->setGeometry(geometry);
   frame->setFont(captionFont);
   return frame;
 }
 
-QLabel* AddLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text = {}) {
+QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {}) {
   auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
+  label->setObjectName(name);
   label->setGeometry(geometry);
   return label;
 }
 
-QLineEdit* AddStatusBox(QWidget* parent, const char* name, const QRect& geometry, const QColor& textColour) {
+QLineEdit* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {
   auto* box = new QLineEdit(parent);
-  box->setObjectName(QString::fromLatin1(name));
+  box->setObjectName(name);
   box->setGeometry(geometry);
   box->setReadOnly(true);
   box->setFrame(false);
@@ -93,7 +94,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       chooseLogFiles_(SystemLogFileDialog(this)),
       showMessage_(SystemMessageBox(this)),
       chooseTnc_(SystemConnectDialog(this)) {
-  setObjectName(QStringLiteral("Form1"));
+  setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
   setAcceptDrops(true);
 
@@ -125,11 +126,11 @@ MainWindow::~MainWindow() {
 
 void MainWindow::BuildChannelFrames(QWidget* area) {
   const QFont captionFont = FormFont(8.25, true);
-  const char* names[] = {"Frame2", "Frame3", "Frame4"};
+  const QString* names[] = {&object_names::kObcGroup, &object_names::kEpsUhfGroup, &object_names::kAdcsGroup};
   const int tops[] = {120, 2640, 5160};
   for (std::size_t group = 0; group < groupFrames_.size(); ++group) {
     const std::string_view caption = GroupCaption(static_cast<ChannelGroup>(group));
-    groupFrames_[group] = AddFrame(area, names[group],
+    groupFrames_[group] = AddFrame(area, *names[group],
                                    QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())),
                                    TwipsRect(120, tops[group], 10095, 2415), captionFont);
   }
@@ -138,115 +139,115 @@ void MainWindow::BuildChannelFrames(QWidget* area) {
 }
 
 void MainWindow::BuildFrameLabels(QWidget* area) {
-  label6_ = AddLabel(area, "Label6", TwipsRect(240, 7680, 1935, 255));
-  label1_ = AddLabel(area, "Label1", TwipsRect(2280, 7680, 2535, 255));
-  label1_->setFont(FormFont(8.25, true));
-  label4_ = AddLabel(area, "Label4", TwipsRect(4920, 7680, 2295, 255));
-  AddLabel(area, "Label5", TwipsRect(7320, 7680, 735, 255), QStringLiteral("RX Time:"));
-  label3_ = AddLabel(area, "Label3", TwipsRect(8160, 7680, 2055, 255));
-  label3_->setFont(FormFont(8.25, true));
-  label3_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QPalette blue = label3_->palette();
+  callSignsLabel_ = AddLabel(area, object_names::kCallSigns, TwipsRect(240, 7680, 1935, 255));
+  obcTimeLabel_ = AddLabel(area, object_names::kObcTime, TwipsRect(2280, 7680, 2535, 255));
+  obcTimeLabel_->setFont(FormFont(8.25, true));
+  uptimeLabel_ = AddLabel(area, object_names::kUptime, TwipsRect(4920, 7680, 2295, 255));
+  AddLabel(area, object_names::kReceiveTimeCaption, TwipsRect(7320, 7680, 735, 255), QStringLiteral("RX Time:"));
+  receiveTimeLabel_ = AddLabel(area, object_names::kReceiveTime, TwipsRect(8160, 7680, 2055, 255));
+  receiveTimeLabel_->setFont(FormFont(8.25, true));
+  receiveTimeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QPalette blue = receiveTimeLabel_->palette();
   blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  label3_->setPalette(blue);
+  receiveTimeLabel_->setPalette(blue);
 }
 
 void MainWindow::BuildChartFrame(QWidget* area) {
-  frame1_ = AddFrame(area, "Frame1", QString(), TwipsRect(120, 7920, 10095, 3855), FormFont(9.75, true));
+  chartFrame_ = AddFrame(area, object_names::kChartFrame, QString(), TwipsRect(120, 7920, 10095, 3855), FormFont(9.75, true));
 
-  chart_ = new QtChartsChannelChart(frame1_);
-  chart_->setObjectName(QStringLiteral("MSChart1"));
+  chart_ = new QtChartsChannelChart(chartFrame_);
+  chart_->setObjectName(object_names::kChart);
   chart_->setGeometry(TwipsRect(120, 240, 9855, 3495));
   chart_->setToolTip(QStringLiteral("graphical value"));
 
-  check1_ = new QCheckBox(QStringLiteral("B"), frame1_);
-  check1_->setObjectName(QStringLiteral("Check1"));
-  check1_->setGeometry(TwipsRect(9480, 3360, 375, 255));
-  check1_->setChecked(true);
-  check1_->raise();  // it sits on the chart's corner
-  check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // room for the "B" in 25 pixels
-  UseFontInside(frame1_, FormFont());
+  barsToggle_ = new QCheckBox(QStringLiteral("B"), chartFrame_);
+  barsToggle_->setObjectName(object_names::kBarsToggle);
+  barsToggle_->setGeometry(TwipsRect(9480, 3360, 375, 255));
+  barsToggle_->setChecked(true);
+  barsToggle_->raise();  // it sits on the chart's corner
+  barsToggle_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // room for the "B" in 25 pixels
+  UseFontInside(chartFrame_, FormFont());
 
   chartModel_ = std::make_unique<ChannelChartModel>(session_.Store(), regional_.decimalSeparator, *chart_);
-  chartModel_->SetBarsTicked(check1_->isChecked());
-  connect(check1_, &QCheckBox::clicked, this, [this](bool ticked) {
+  chartModel_->SetBarsTicked(barsToggle_->isChecked());
+  connect(barsToggle_, &QCheckBox::clicked, this, [this](bool ticked) {
     chartModel_->SetBarsTicked(ticked);
     chartModel_->DrawChannelChart(frameView_.SelectedChannel());
   });
 }
 
 void MainWindow::BuildBottomRow(QWidget* area) {
-  command1_ = new QPushButton(QStringLiteral("S"), area);
-  command1_->setObjectName(QStringLiteral("Command1"));
-  command1_->setGeometry(TwipsRect(120, 12000, 495, 315));
+  screenshotButton_ = new QPushButton(QStringLiteral("S"), area);
+  screenshotButton_->setObjectName(object_names::kScreenshotButton);
+  screenshotButton_->setGeometry(TwipsRect(120, 12000, 495, 315));
 
-  text4_ = AddStatusBox(area, "Text4", TwipsRect(720, 12000, 6735, 285), QColor(128, 128, 128));
-  text2_ = AddStatusBox(area, "Text2", TwipsRect(7680, 12000, 975, 285), palette().color(QPalette::WindowText));
-  text2_->setAlignment(Qt::AlignRight);
+  statusLine_ = AddStatusBox(area, object_names::kStatusLine, TwipsRect(720, 12000, 6735, 285), QColor(128, 128, 128));
+  frameCounter_ = AddStatusBox(area, object_names::kFrameCounter, TwipsRect(7680, 12000, 975, 285), palette().color(QPalette::WindowText));
+  frameCounter_->setAlignment(Qt::AlignRight);
 
-  hScroll1_ = new QScrollBar(Qt::Horizontal, area);
-  hScroll1_->setObjectName(QStringLiteral("HScroll1"));
-  hScroll1_->setGeometry(TwipsRect(8880, 12000, 1335, 375));
-  hScroll1_->setSingleStep(1);
-  hScroll1_->setPageStep(1);
+  frameScrollBar_ = new QScrollBar(Qt::Horizontal, area);
+  frameScrollBar_->setObjectName(object_names::kFrameScrollBar);
+  frameScrollBar_->setGeometry(TwipsRect(8880, 12000, 1335, 375));
+  frameScrollBar_->setSingleStep(1);
+  frameScrollBar_->setPageStep(1);
   ShowScrollRange();
 }
 
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-  file->setObjectName(QStringLiteral("MnuFile"));
+  file->setObjectName(object_names::kFileMenu);
   QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
-  open->setObjectName(QStringLiteral("MenuFileOpen"));
+  open->setObjectName(object_names::kOpenAction);
   connect(open, &QAction::triggered, this, &MainWindow::OpenKissfile);
   openAction_ = open;
   QAction* exit = file->addAction(QStringLiteral("Exit"));
-  exit->setObjectName(QStringLiteral("MenuFileExit"));
+  exit->setObjectName(object_names::kExitAction);
   connect(exit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
 
   QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
-  tlm->setObjectName(QStringLiteral("MnuSettings"));
+  tlm->setObjectName(object_names::kExportMenu);
   using Export = QString (ExportCommands::*)() const;
-  const auto addExport = [this, tlm](const QString& caption, const char* name, Export write) {
+  const auto addExport = [this, tlm](const QString& caption, const QString& name, Export write) {
     QAction* action = tlm->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, [this, write] { text4_->setText((exports_.get()->*write)()); });
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, write] { statusLine_->setText((exports_.get()->*write)()); });
   };
-  addExport(QStringLiteral("Write CSV File"), "WriteCSVFile", &ExportCommands::WriteCsv);
-  addExport(QStringLiteral("Write TLM File"), "WriteTLMFile", &ExportCommands::WriteTlm);
-  addExport(QStringLiteral("Write HEX File (upload mission website)"), "MnuWriteHexFile",
+  addExport(QStringLiteral("Write CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv);
+  addExport(QStringLiteral("Write TLM File"), object_names::kWriteTlmAction, &ExportCommands::WriteTlm);
+  addExport(QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction,
             &ExportCommands::WriteHex);
 
   QMenu* live = menuBar()->addMenu(QStringLiteral("Live"));
-  live->setObjectName(QStringLiteral("MnuLive"));
+  live->setObjectName(object_names::kLiveMenu);
   connectAction_ = live->addAction(QStringLiteral("Connect to TNC…"));
-  connectAction_->setObjectName(QStringLiteral("MenuLiveConnect"));
+  connectAction_->setObjectName(object_names::kConnectAction);
   connect(connectAction_, &QAction::triggered, this, &MainWindow::AskAndConnect);
   disconnectAction_ = live->addAction(QStringLiteral("Disconnect"));
-  disconnectAction_->setObjectName(QStringLiteral("MenuLiveDisconnect"));
+  disconnectAction_->setObjectName(object_names::kDisconnectAction);
   disconnectAction_->setEnabled(false);
 
   // A menu without items that acts when chosen.
   QAction* info = menuBar()->addAction(QStringLiteral("Info"));
-  info->setObjectName(QStringLiteral("MnuInfo"));
+  info->setObjectName(object_names::kInfoAction);
   connect(info, &QAction::triggered, this, &MainWindow::ShowInfo);
 }
 
 void MainWindow::WireFrameView() {
-  connect(&frameView_, &FrameView::CounterChanged, this, [this] { text2_->setText(frameView_.CounterText()); });
+  connect(&frameView_, &FrameView::CounterChanged, this, [this] { frameCounter_->setText(frameView_.CounterText()); });
   connect(&frameView_, &FrameView::FrameLabelsChanged, this, [this] {
-    label1_->setText(frameView_.ObcTimeText());
-    label3_->setText(frameView_.ReceiveTimeText());
-    label4_->setText(frameView_.UptimeText());
+    obcTimeLabel_->setText(frameView_.ObcTimeText());
+    receiveTimeLabel_->setText(frameView_.ReceiveTimeText());
+    uptimeLabel_->setText(frameView_.UptimeText());
   });
   connect(&frameView_, &FrameView::ChartCaptionChanged, this,
-          [this] { frame1_->setTitle(frameView_.ChartCaption()); });
+          [this] { chartFrame_->setTitle(frameView_.ChartCaption()); });
   connect(&frameView_, &FrameView::ScrollRangeChanged, this, &MainWindow::ShowScrollRange);
   connect(&frameView_, &FrameView::PositionChanged, this, [this] {
     ShowScrollRange();
     chartModel_->SetMarkerSlot(frameView_.Scroll().Position());
   });
   connect(&frameView_, &FrameView::ChartRequested, chartModel_.get(), &ChannelChartModel::DrawChannelChart);
-  connect(hScroll1_, &QScrollBar::valueChanged, &frameView_, &FrameView::MoveTo);
+  connect(frameScrollBar_, &QScrollBar::valueChanged, &frameView_, &FrameView::MoveTo);
   connect(chartModel_.get(), &ChannelChartModel::FrameRequested, &frameView_, &FrameView::MoveTo);
   chartModel_->SetMarkerSlot(frameView_.Scroll().Position());
 }
@@ -255,9 +256,9 @@ void MainWindow::ShowScrollRange() {
   // QScrollBar cannot go below its minimum; the logical maximum of 0 stays
   // in the view, the bar just stands still at 1.
   const ScrollRange& scroll = frameView_.Scroll();
-  const QSignalBlocker blocker(hScroll1_);
-  hScroll1_->setRange(scroll.Minimum(), std::max(scroll.Minimum(), scroll.Maximum()));
-  hScroll1_->setValue(scroll.Position());
+  const QSignalBlocker blocker(frameScrollBar_);
+  frameScrollBar_->setRange(scroll.Minimum(), std::max(scroll.Minimum(), scroll.Maximum()));
+  frameScrollBar_->setValue(scroll.Position());
 }
 
 void MainWindow::ApplyConfIni(const QString& programFolder) {
@@ -268,19 +269,19 @@ void MainWindow::ApplyConfIni(const QString& programFolder) {
   const QByteArray bytes = file.readAll();
   const ConfIniSettings settings = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
   if (settings.imagePath) imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
-  if (settings.screenshotShown) command1_->setVisible(*settings.screenshotShown);
+  if (settings.screenshotShown) screenshotButton_->setVisible(*settings.screenshotShown);
 }
 
 void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
-  connect(&open_, &OpenCommand::LogStarting, text4_, &QLineEdit::setText);
+  connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
-  connect(command1_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
+  connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 
   live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
-  connect(live_.get(), &LiveCommand::StatusChanged, text4_, [this](const QString& text) {
-    text4_->setText(text);
-    text4_->setToolTip(text);
+  connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
+    statusLine_->setText(text);
+    statusLine_->setToolTip(text);
   });
   connect(live_.get(), &LiveCommand::ActiveChanged, this, [this](bool active) {
     // While a pass is recorded the store is the pass's; a second window
@@ -318,26 +319,26 @@ void MainWindow::OpenKissfile() {
 
 void MainWindow::ShowLoadSummary() {
   const RecordStore& store = session_.Store();
-  text4_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
-  text4_->setToolTip(LoadToolTip(open_.Reports()));
+  statusLine_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
+  statusLine_->setToolTip(LoadToolTip(open_.Reports()));
 }
 
 void MainWindow::TakeScreenshot() {
-  check1_->hide();
-  command1_->hide();
+  barsToggle_->hide();
+  screenshotButton_->hide();
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
   screenshot_.Capture(*centralWidget());
   const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile());
-  text4_->setText(result.statusText);
-  check1_->show();
-  command1_->show();
+  statusLine_->setText(result.statusText);
+  barsToggle_->show();
+  screenshotButton_->show();
   if (!result.saved) return;
   if (!Screenshot::StartConverter(result.path)) {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  text4_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+  statusLine_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -354,7 +355,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::OnCallSigns(std::string_view text) {
-  label6_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  callSignsLabel_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainWindow::OnLogFinished() {

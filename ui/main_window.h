@@ -16,7 +16,7 @@
 #include "ui/info_window.h"
 #include "ui/live_connect_dialog.h"
 #include "ui/open_command.h"
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
 #include "ui/screenshot.h"
 #include "ui/sorted_text_list.h"
 #include "ui/user_dialogs.h"
@@ -39,7 +39,7 @@ class ExportCommands;
 class LiveCommand;
 class QtChartsChannelChart;
 
-// Form1: assembles the channel grid, the frame labels, the chart and the
+// The main window: assembles the channel grid, the frame labels, the chart and the
 // bottom row, wires them to the frame view and the chart model, and applies
 // conf.ini at start-up.
 class MainWindow final : public QMainWindow, private SessionObserver {
@@ -54,7 +54,7 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   ~MainWindow() override;
 
   // Empties the store and decodes the logs one after another into it, each
-  // path shown in the status line while it is read; List3 is left alone.
+  // path shown in the status line while it is read; the selection is left alone.
   std::vector<LoadReport> LoadLogs(const QStringList& paths) { return open_.LoadLogs(paths); }
 
   // Where the window asks for logs and shows its message boxes; Qt's own
@@ -78,10 +78,8 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   const QString& ImagePath() const { return imagePath_; }
   OpenCommand& Open() { return open_; }
   const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
-  const SortedTextList& List3() const { return open_.List3(); }  // the logs of the current selection
-  std::span<const std::string> List4() const { return session_.UploadList(); }  // the upload list
-  QStringList& List1() { return list1_; }  // kept for the layout, never filled
-  const QImage& Picture2() const { return screenshot_.Picture(); }
+  const SortedTextList& Selection() const { return open_.Selection(); }  // the logs of the current selection
+  const QImage& Picture() const { return screenshot_.Picture(); }
 
   void ShowInfo();
 
@@ -121,21 +119,20 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   QString recordFolder_;
 
   QString imagePath_;
-  QStringList list1_;
 
   std::array<QGroupBox*, 3> groupFrames_{};
   ChannelGrid* grid_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLabel* label3_ = nullptr;
-  QLabel* label4_ = nullptr;
-  QLabel* label6_ = nullptr;
-  QGroupBox* frame1_ = nullptr;
+  QLabel* obcTimeLabel_ = nullptr;
+  QLabel* receiveTimeLabel_ = nullptr;
+  QLabel* uptimeLabel_ = nullptr;
+  QLabel* callSignsLabel_ = nullptr;
+  QGroupBox* chartFrame_ = nullptr;
   QtChartsChannelChart* chart_ = nullptr;
-  QCheckBox* check1_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QLineEdit* text4_ = nullptr;
-  QLineEdit* text2_ = nullptr;
-  QScrollBar* hScroll1_ = nullptr;
+  QCheckBox* barsToggle_ = nullptr;
+  QPushButton* screenshotButton_ = nullptr;
+  QLineEdit* statusLine_ = nullptr;
+  QLineEdit* frameCounter_ = nullptr;
+  QScrollBar* frameScrollBar_ = nullptr;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
   std::unique_ptr<LiveCommand> live_;

@@ -37,14 +37,14 @@ OpenCommand::Outcome OpenCommand::Run(const ChooseLogFiles& chooseFiles) {
     if (DialogTextLength(*chosen) > kDialogTextRoom) return Outcome::TooManyFiles;
     SetSelection(*chosen);
   }
-  LoadEntries(list3_.Items());
+  LoadEntries(selection_.Items());
   return Outcome::Loaded;
 }
 
 void OpenCommand::LoadSelection(const QStringList& paths) {
   BeginLoad();
   SetSelection(paths);
-  LoadEntries(list3_.Items());
+  LoadEntries(selection_.Items());
 }
 
 std::vector<LoadReport> OpenCommand::LoadLogs(const QStringList& paths) {
@@ -67,12 +67,12 @@ void OpenCommand::BeginLoad() {
 }
 
 void OpenCommand::SetSelection(const QStringList& paths) {
-  list3_.Clear();
-  for (const QString& path : paths) list3_.Add(path);
+  selection_.Clear();
+  for (const QString& path : paths) selection_.Add(path);
 }
 
 // `paths` is a copy: a command the user starts while events are let through
-// may rebuild List3 under the loop.
+// may rebuild the selection under the loop.
 std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
   std::vector<LoadReport> reports;
   reports.reserve(static_cast<std::size_t>(paths.size()));

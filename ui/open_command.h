@@ -26,7 +26,7 @@ inline constexpr qsizetype kDialogTextRoom = 2048;
 // each followed by a NUL, and one more NUL at the end.
 qsizetype DialogTextLength(const QStringList& paths);
 
-// "Open Kissfile": the selection of logs (List3), the log loaded last
+// "Open Kissfile": the selection of logs, the log loaded last
 // (CurrentInputFile) and the loading of a selection into the session.
 class OpenCommand final : public QObject {
   Q_OBJECT
@@ -51,7 +51,7 @@ class OpenCommand final : public QObject {
   // becomes the selection and the log loaded last (exports are named after it).
   void BeginLiveLog(const QString& logPath);
 
-  const SortedTextList& List3() const { return list3_; }
+  const SortedTextList& Selection() const { return selection_; }
   const QString& CurrentInputFile() const { return currentInputFile_; }
   // One report per log of the last load that read any.
   const std::vector<LoadReport>& Reports() const { return reports_; }
@@ -69,7 +69,7 @@ class OpenCommand final : public QObject {
 
   TelemetrySession& session_;
   FrameView& view_;
-  SortedTextList list3_;
+  SortedTextList selection_;
   QString currentInputFile_;
   std::vector<LoadReport> reports_;
 };

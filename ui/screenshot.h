@@ -11,7 +11,7 @@ QT_END_NAMESPACE
 
 namespace tavin1 {
 
-// The "S" button's work: a picture of the window's inner area (Picture2),
+// The "S" button's work: a picture of the window's inner area,
 // saved as a bitmap named after the loaded log in the picture folder, then
 // handed to the outside converter, which makes a PNG of it.
 class Screenshot final {

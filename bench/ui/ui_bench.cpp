@@ -12,7 +12,8 @@
 
 #include "tools/log_generator.h"
 #include "ui/main_window.h"
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
+#include "ui/object_names.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ QString WriteFullLog(const QTemporaryDir& dir) {
 }
 
 void ChannelClick(benchmark::State& state, tavin1::MainWindow& window) {
-  QRadioButton* channels[] = {window.findChild<QRadioButton*>(QStringLiteral("Option1_25")),
-                              window.findChild<QRadioButton*>(QStringLiteral("Option1_32"))};
+  QRadioButton* channels[] = {window.findChild<QRadioButton*>(object_names::ChannelOption(25)),
+                              window.findChild<QRadioButton*>(object_names::ChannelOption(32))};
   int next = 0;
   for (auto _ : state) {
     channels[next]->click();
@@ -42,7 +43,7 @@ void ChannelClick(benchmark::State& state, tavin1::MainWindow& window) {
 }
 
 void BarsToggle(benchmark::State& state, tavin1::MainWindow& window) {
-  auto* bars = window.findChild<QCheckBox*>(QStringLiteral("Check1"));
+  auto* bars = window.findChild<QCheckBox*>(object_names::kBarsToggle);
   for (auto _ : state) {
     bars->click();
     QCoreApplication::processEvents();
@@ -50,7 +51,7 @@ void BarsToggle(benchmark::State& state, tavin1::MainWindow& window) {
 }
 
 void ScrollStep(benchmark::State& state, tavin1::MainWindow& window) {
-  auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+  auto* scroll = window.findChild<QScrollBar*>(object_names::kFrameScrollBar);
   for (auto _ : state) {
     scroll->setValue(scroll->value() % kFrames + 1);
     QCoreApplication::processEvents();

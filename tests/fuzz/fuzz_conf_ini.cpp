@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/conf_ini.h"
+#include "settings/conf_ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const tavin1::ConfIniSettings settings = tavin1::ParseConfIni(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -13,6 +13,7 @@
 #include "ui/channel_chart_model.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
+#include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
 #include "ui/sorted_text_list.h"
 #include "ui/value_box.h"
@@ -24,32 +25,7 @@ namespace {
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
 
-template <typename T>
-T* Child(const QWidget& window, const QString& name) {
-  T* child = window.findChild<T*>(name);
-  if (child == nullptr) qWarning("no control named %s", qPrintable(name));
-  return child;
-}
-
-QString Box(const QWidget& window, int channel) {
-  return Child<ValueBox>(window, QStringLiteral("Text1_%1").arg(channel))->text();
-}
-
-QColor BoxColour(const QWidget& window, int channel) {
-  return Child<ValueBox>(window, QStringLiteral("Text1_%1").arg(channel))->background();
-}
-
-QRadioButton* Option(const QWidget& window, int channel) {
-  return Child<QRadioButton>(window, QStringLiteral("Option1_%1").arg(channel));
-}
-
-QString LabelText(const QWidget& window, const char* name) {
-  return Child<QLabel>(window, QString::fromLatin1(name))->text();
-}
-
-QString Counter(const QWidget& window) { return Child<QLineEdit>(window, QStringLiteral("Text2"))->text(); }
-
-QScrollBar* ScrollBar(const QWidget& window) { return Child<QScrollBar>(window, QStringLiteral("HScroll1")); }
+QColor BoxColour(const QWidget& window, int channel) { return test::ChannelBox(window, channel)->background(); }
 
 }  // namespace
 
@@ -80,35 +56,67 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->Session().Store().RecordCount(), 0);
     int units = 0;
     for (int channel = 0; channel < kChannelCount; ++channel) {
-      QVERIFY(Option(*window, channel)->text() != QStringLiteral("Option1"));
-      QVERIFY(!Option(*window, channel)->isChecked());
-      QCOMPARE(Box(*window, channel), QString());
+      QVERIFY(test::ChannelOption(*window, channel)->text() != QStringLiteral("Option1"));
+      QVERIFY(!test::ChannelOption(*window, channel)->isChecked());
+      QCOMPARE(test::BoxText(*window, channel), QString());
       QCOMPARE(BoxColour(*window, channel), kWhite);
-      if (!LabelText(*window, qPrintable(QStringLiteral("Label2_%1").arg(channel))).isEmpty()) ++units;
+      if (!test::LabelText(*window, object_names::ChannelUnit(channel)).isEmpty()) ++units;
     }
     QCOMPARE(units, 42);
 
-    QCOMPARE(LabelText(*window, "Label5"), QStringLiteral("RX Time:"));
-    for (const char* name : {"Label1", "Label3", "Label4", "Label6"}) QCOMPARE(LabelText(*window, name), QString());
-    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QString());
-    QCOMPARE(Counter(*window), QString());
-    QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("Text4"))->text(), QString());
-    QCOMPARE(ScrollBar(*window)->minimum(), 1);
-    QCOMPARE(ScrollBar(*window)->value(), 1);
-    QCOMPARE(ScrollBar(*window)->singleStep(), 1);
-    QCOMPARE(ScrollBar(*window)->pageStep(), 1);
-    QCOMPARE(Child<QCheckBox>(*window, QStringLiteral("Check1"))->text(), QStringLiteral("B"));
-    QVERIFY(Child<QCheckBox>(*window, QStringLiteral("Check1"))->isChecked());
-    QCOMPARE(Child<QPushButton>(*window, QStringLiteral("Command1"))->text(), QStringLiteral("S"));
-    QCOMPARE(window->findChild<QWidget*>(QStringLiteral("MSChart1"))->toolTip(), QStringLiteral("graphical value"));
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTimeCaption), QStringLiteral("RX Time:"));
+    for (const QString& name : {object_names::kObcTime, object_names::kReceiveTime, object_names::kUptime,
+                               object_names::kCallSigns}) {
+      QCOMPARE(test::LabelText(*window, name), QString());
+    }
+    QCOMPARE(test::ChartCaption(*window), QString());
+    QCOMPARE(test::FrameCounter(*window), QString());
+    QCOMPARE(test::StatusLine(*window), QString());
+    QCOMPARE(test::FrameScrollBar(*window)->minimum(), 1);
+    QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
+    QCOMPARE(test::FrameScrollBar(*window)->singleStep(), 1);
+    QCOMPARE(test::FrameScrollBar(*window)->pageStep(), 1);
+    QCOMPARE(test::Control<QCheckBox>(*window, object_names::kBarsToggle)->text(), QStringLiteral("B"));
+    QVERIFY(test::Control<QCheckBox>(*window, object_names::kBarsToggle)->isChecked());
+    QCOMPARE(test::Control<QPushButton>(*window, object_names::kScreenshotButton)->text(), QStringLiteral("S"));
+    QCOMPARE(window->findChild<QWidget*>(object_names::kChart)->toolTip(), QStringLiteral("graphical value"));
 
-    QLabel* receiveTime = Child<QLabel>(*window, QStringLiteral("Label3"));
+    QLabel* receiveTime = test::Control<QLabel>(*window, object_names::kReceiveTime);
     QVERIFY(receiveTime->font().bold());
     QCOMPARE(receiveTime->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QVERIFY(receiveTime->alignment().testFlag(Qt::AlignRight));
-    QVERIFY(Child<QLabel>(*window, QStringLiteral("Label1"))->font().bold());
-    QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("Text4"))->palette().color(QPalette::Text),
+    QVERIFY(test::Control<QLabel>(*window, object_names::kObcTime)->font().bold());
+    QCOMPARE(test::Control<QLineEdit>(*window, object_names::kStatusLine)->palette().color(QPalette::Text),
              QColor(128, 128, 128));
+  }
+
+  // Tools outside the program find controls by these names: they stay
+  // exactly what they have always been.
+  void objectNamesStay_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fromTable");
+    const std::pair<const char*, QString> rows[] = {
+        {"Form1", object_names::kMainWindow},          {"Frame2", object_names::kObcGroup},
+        {"Frame3", object_names::kEpsUhfGroup},        {"Frame4", object_names::kAdcsGroup},
+        {"Label6", object_names::kCallSigns},          {"Label1", object_names::kObcTime},
+        {"Label4", object_names::kUptime},             {"Label5", object_names::kReceiveTimeCaption},
+        {"Label3", object_names::kReceiveTime},        {"Frame1", object_names::kChartFrame},
+        {"MSChart1", object_names::kChart},            {"Check1", object_names::kBarsToggle},
+        {"Command1", object_names::kScreenshotButton}, {"Text4", object_names::kStatusLine},
+        {"Text2", object_names::kFrameCounter},        {"HScroll1", object_names::kFrameScrollBar},
+        {"MnuFile", object_names::kFileMenu},          {"MnuSettings", object_names::kExportMenu},
+        {"Option1_0", object_names::ChannelOption(0)}, {"Text1_67", object_names::ChannelValueBox(67)},
+        {"Label2_38", object_names::ChannelUnit(38)},
+    };
+    for (const auto& [name, fromTable] : rows) QTest::newRow(name) << QString::fromLatin1(name) << fromTable;
+  }
+
+  void objectNamesStay() {
+    QFETCH(QString, name);
+    QFETCH(QString, fromTable);
+    QCOMPARE(fromTable, name);
+    auto window = NewWindow();
+    QVERIFY(window->objectName() == name || window->findChild<QObject*>(name) != nullptr);
   }
 
   void channelControls_data() {
@@ -153,10 +161,10 @@ class MainWindowTest : public QObject {
 
     auto window = NewWindow();
     QWidget* area = window->centralWidget();
-    QWidget* expectedParent = container.isEmpty() ? area : Child<QWidget>(*window, container);
-    QRadioButton* optionButton = Option(*window, channel);
-    ValueBox* valueBox = Child<ValueBox>(*window, QStringLiteral("Text1_%1").arg(channel));
-    QLabel* unitBox = Child<QLabel>(*window, QStringLiteral("Label2_%1").arg(channel));
+    QWidget* expectedParent = container.isEmpty() ? area : test::Control<QWidget>(*window, container);
+    QRadioButton* optionButton = test::ChannelOption(*window, channel);
+    ValueBox* valueBox = test::Control<ValueBox>(*window, object_names::ChannelValueBox(channel));
+    QLabel* unitBox = test::Control<QLabel>(*window, object_names::ChannelUnit(channel));
 
     QCOMPARE(optionButton->text(), caption);
     QCOMPARE(unitBox->text(), unit);
@@ -184,10 +192,10 @@ class MainWindowTest : public QObject {
       QVERIFY2(action != nullptr, qPrintable(name));
       QCOMPARE(action->text(), text);
     }
-    QCOMPARE(Child<QMenu>(*window, QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));
-    QCOMPARE(Child<QMenu>(*window, QStringLiteral("MnuSettings"))->title(), QStringLiteral("TLM File"));
+    QCOMPARE(test::Control<QMenu>(*window, object_names::kFileMenu)->title(), QStringLiteral("File"));
+    QCOMPARE(test::Control<QMenu>(*window, object_names::kExportMenu)->title(), QStringLiteral("TLM File"));
     // Info stands on the menu bar itself, with no menu behind it.
-    QAction* info = window->findChild<QAction*>(QStringLiteral("MnuInfo"));
+    QAction* info = window->findChild<QAction*>(object_names::kInfoAction);
     QVERIFY(window->menuBar()->actions().contains(info));
     QCOMPARE(info->menu(), nullptr);
   }
@@ -240,7 +248,7 @@ class MainWindowTest : public QObject {
     auto window = NewWindow();
     if (imagePath == QStringLiteral("<folder>")) imagePath = dir_->path() + u'/';
     QCOMPARE(window->ImagePath(), imagePath);
-    QCOMPARE(!Child<QPushButton>(*window, QStringLiteral("Command1"))->isHidden(), screenshotShown);
+    QCOMPARE(!test::Control<QPushButton>(*window, object_names::kScreenshotButton)->isHidden(), screenshotShown);
   }
 
   void viewAfterLoadingLog() {
@@ -268,59 +276,59 @@ class MainWindowTest : public QObject {
     auto window = NewWindow();
     window->LoadLogs({path});
     QCOMPARE(window->CurrentInputFile(), path);
-    QCOMPARE(Child<QLineEdit>(*window, QStringLiteral("Text4"))->text(), path);
+    QCOMPARE(test::StatusLine(*window), path);
 
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 3"));
-    QCOMPARE(Box(*window, 0), QStringLiteral("50.00"));
-    QCOMPARE(Box(*window, 4), QStringLiteral("OBC1"));
-    QCOMPARE(Box(*window, 5), QStringLiteral("&H0"));
-    QCOMPARE(Box(*window, 7), QStringLiteral("&HA5"));
-    QCOMPARE(Box(*window, 25), QStringLiteral("-276.19"));
-    QCOMPARE(Box(*window, 45), QStringLiteral("&H12345678"));
-    QCOMPARE(Box(*window, 50), QStringLiteral("05.03.2018 15:10:56"));
-    QCOMPARE(Box(*window, 62), QStringLiteral("-1"));
-    QCOMPARE(LabelText(*window, "Label1"), QStringLiteral("OBC: 05.03.2018 15:10:56"));
-    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:10:56"));
-    QCOMPARE(LabelText(*window, "Label4"), QStringLiteral("up: 90061 -> 1d 01:01:01"));
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#1 / 3"));
+    QCOMPARE(test::BoxText(*window, 0), QStringLiteral("50.00"));
+    QCOMPARE(test::BoxText(*window, 4), QStringLiteral("OBC1"));
+    QCOMPARE(test::BoxText(*window, 5), QStringLiteral("&H0"));
+    QCOMPARE(test::BoxText(*window, 7), QStringLiteral("&HA5"));
+    QCOMPARE(test::BoxText(*window, 25), QStringLiteral("-276.19"));
+    QCOMPARE(test::BoxText(*window, 45), QStringLiteral("&H12345678"));
+    QCOMPARE(test::BoxText(*window, 50), QStringLiteral("05.03.2018 15:10:56"));
+    QCOMPARE(test::BoxText(*window, 62), QStringLiteral("-1"));
+    QCOMPARE(test::LabelText(*window, object_names::kObcTime), QStringLiteral("OBC: 05.03.2018 15:10:56"));
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(test::LabelText(*window, object_names::kUptime), QStringLiteral("up: 90061 -> 1d 01:01:01"));
     // The call signs of the frame decoded last, whatever frame is shown.
-    QCOMPARE(LabelText(*window, "Label6"), QStringLiteral("TAVIN1 -> QZ0QZ "));
+    QCOMPARE(test::LabelText(*window, object_names::kCallSigns), QStringLiteral("TAVIN1 -> QZ0QZ "));
 
     // Channel 32 is selected after the load.
-    QVERIFY(Option(*window, 32)->isChecked());
-    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QStringLiteral("Battery Volt (V)"));
+    QVERIFY(test::ChannelOption(*window, 32)->isChecked());
+    QCOMPARE(test::ChartCaption(*window), QStringLiteral("Battery Volt (V)"));
     for (int channel = 0; channel < kChannelCount; ++channel) {
       QCOMPARE(BoxColour(*window, channel), channel == 32 ? kLightYellow : kWhite);
-      QCOMPARE(Option(*window, channel)->isChecked(), channel == 32);
+      QCOMPARE(test::ChannelOption(*window, channel)->isChecked(), channel == 32);
     }
 
-    ScrollBar(*window)->setValue(2);
-    QCOMPARE(Counter(*window), QStringLiteral("#2 / 3"));
-    QCOMPARE(Box(*window, 4), QStringLiteral("OBC1"));  // 2 is no OBC: the box keeps its text
-    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:11:56"));
-    QCOMPARE(LabelText(*window, "Label4"), QStringLiteral("up: 0 -> 0d 00:00:00"));
-    ScrollBar(*window)->setValue(3);
-    QCOMPARE(Box(*window, 4), QStringLiteral("OBC2"));
-    QCOMPARE(LabelText(*window, "Label6"), QStringLiteral("TAVIN1 -> QZ0QZ "));
+    test::FrameScrollBar(*window)->setValue(2);
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#2 / 3"));
+    QCOMPARE(test::BoxText(*window, 4), QStringLiteral("OBC1"));  // 2 is no OBC: the box keeps its text
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QStringLiteral("2018-03-05 15:11:56"));
+    QCOMPARE(test::LabelText(*window, object_names::kUptime), QStringLiteral("up: 0 -> 0d 00:00:00"));
+    test::FrameScrollBar(*window)->setValue(3);
+    QCOMPARE(test::BoxText(*window, 4), QStringLiteral("OBC2"));
+    QCOMPARE(test::LabelText(*window, object_names::kCallSigns), QStringLiteral("TAVIN1 -> QZ0QZ "));
   }
 
   void channelSelectionAcrossContainers() {
     auto window = NewWindow();
     window->LoadLogs({WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(3))});
 
-    Option(*window, 38)->click();  // off-screen, on the window itself
-    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QStringLiteral("nc (mA)"));
-    QVERIFY(!Option(*window, 32)->isChecked());
+    test::ChannelOption(*window, 38)->click();  // off-screen, on the window itself
+    QCOMPARE(test::ChartCaption(*window), QStringLiteral("nc (mA)"));
+    QVERIFY(!test::ChannelOption(*window, 32)->isChecked());
 
-    Option(*window, 45)->click();  // "ADCS" group
-    QCOMPARE(Child<QGroupBox>(*window, QStringLiteral("Frame1"))->title(), QStringLiteral("ADCS Status"));
+    test::ChannelOption(*window, 45)->click();  // "ADCS" group
+    QCOMPARE(test::ChartCaption(*window), QStringLiteral("ADCS Status"));
     QCOMPARE(window->View().SelectedChannel(), 45);
     for (int channel = 0; channel < kChannelCount; ++channel) {
-      QCOMPARE(Option(*window, channel)->isChecked(), channel == 45);
+      QCOMPARE(test::ChannelOption(*window, channel)->isChecked(), channel == 45);
       QCOMPARE(BoxColour(*window, channel), channel == 45 ? kLightYellow : kWhite);
     }
 
-    Option(*window, 45)->click();  // clicking the ticked button keeps it ticked
-    QVERIFY(Option(*window, 45)->isChecked());
+    test::ChannelOption(*window, 45)->click();  // clicking the ticked button keeps it ticked
+    QVERIFY(test::ChannelOption(*window, 45)->isChecked());
     QCOMPARE(window->ChartModel().Channel(), 45);
   }
 
@@ -328,41 +336,41 @@ class MainWindowTest : public QObject {
     auto window = NewWindow();
     // Before any load the refresh finds the maximum 0 below the position 1.
     window->View().NavigationRefresh();
-    QCOMPARE(Counter(*window), QString());
-    QCOMPARE(Box(*window, 32), QString());
+    QCOMPARE(test::FrameCounter(*window), QString());
+    QCOMPARE(test::BoxText(*window, 32), QString());
     QCOMPARE(window->View().Scroll().Maximum(), 0);
-    QCOMPARE(ScrollBar(*window)->maximum(), 1);
-    QCOMPARE(ScrollBar(*window)->value(), 1);
+    QCOMPARE(test::FrameScrollBar(*window)->maximum(), 1);
+    QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
 
     // A load without telemetry after one with: the selection at its end
     // still shows slot 1 as the earlier load left it.
     window->LoadLogs({WriteLog(QStringLiteral("full.kss"), test::MinuteFrames(5))});
-    ScrollBar(*window)->setValue(4);
+    test::FrameScrollBar(*window)->setValue(4);
     const QString slot1Value = QStringLiteral("7.18");  // 800 counts of 0.008971 V
     const QString emptyLog = dir_->filePath(QStringLiteral("empty.kss"));
     QVERIFY(test::WriteBytes(emptyLog, {kKissFend, kKissFend}));
     window->LoadLogs({emptyLog});
     QCOMPARE(window->Session().Store().RecordCount(), 0);
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 0"));
-    QCOMPARE(Box(*window, 32), slot1Value);
-    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:10:56"));
-    QCOMPARE(ScrollBar(*window)->value(), 1);
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#1 / 0"));
+    QCOMPARE(test::BoxText(*window, 32), slot1Value);
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
     QCOMPARE(window->Chart().RowCount(), 0);
   }
 
   void positionAboveNewMaximum() {
     auto window = NewWindow();
     window->LoadLogs({WriteLog(QStringLiteral("fifty.kss"), test::MinuteFrames(50))});
-    ScrollBar(*window)->setValue(40);
-    QCOMPARE(Counter(*window), QStringLiteral("#40 / 50"));
+    test::FrameScrollBar(*window)->setValue(40);
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#40 / 50"));
 
     std::vector<test::LoggedFrame> ten = test::MinuteFrames(10);
     for (auto& logged : ten) logged.receiveTime.replace(0, 10, "2018-04-01");
     window->LoadLogs({WriteLog(QStringLiteral("ten.kss"), ten)});
-    QCOMPARE(ScrollBar(*window)->maximum(), 10);
-    QCOMPARE(ScrollBar(*window)->value(), 10);
-    QCOMPARE(Counter(*window), QStringLiteral("#10 / 10"));
-    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-04-01 15:19:56"));
+    QCOMPARE(test::FrameScrollBar(*window)->maximum(), 10);
+    QCOMPARE(test::FrameScrollBar(*window)->value(), 10);
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#10 / 10"));
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QStringLiteral("2018-04-01 15:19:56"));
   }
 
   void logsOfOneLoadFollowEachOther() {
@@ -370,11 +378,11 @@ class MainWindowTest : public QObject {
     const QString a = WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(2));
     const QString b = WriteLog(QStringLiteral("b.kss"), test::MinuteFrames(3));
     window->LoadLogs({a, b});
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#1 / 5"));
     QCOMPARE(window->CurrentInputFile(), b);
     QCOMPARE(window->Chart().RowCount(), 5);
     window->LoadLogs({a});
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 2"));
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#1 / 2"));
   }
 
   void chartInWindow() {
@@ -382,7 +390,7 @@ class MainWindowTest : public QObject {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // The screenshot canvas covers the inner area once the window is up.
-    QCOMPARE(window->Picture2().size(), QSize(688, 831));
+    QCOMPARE(window->Picture().size(), QSize(688, 831));
     window->LoadLogs({WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(12))});
     QtChartsChannelChart& chart = window->Chart();
     QCOMPARE(chart.RowCount(), 12);
@@ -390,7 +398,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(chart.AxisLabels().first(), QStringLiteral("15:10:56"));
     QCOMPARE(chart.MarkerRow(), 0);
 
-    QCheckBox* bars = Child<QCheckBox>(*window, QStringLiteral("Check1"));
+    QCheckBox* bars = test::Control<QCheckBox>(*window, object_names::kBarsToggle);
     bars->click();
     QCOMPARE(chart.Style(), ChartStyle::Line);
     QCOMPARE(window->ChartModel().Channel(), 32);
@@ -400,9 +408,9 @@ class MainWindowTest : public QObject {
     // A click on a bar shows that frame, as a move of the scroll bar would.
     QCoreApplication::processEvents();
     QTest::mouseClick(chart.viewport(), Qt::LeftButton, {}, chart.RowPosition(7));
-    QCOMPARE(ScrollBar(*window)->value(), 8);
-    QCOMPARE(Counter(*window), QStringLiteral("#8 / 12"));
-    QCOMPARE(LabelText(*window, "Label3"), QStringLiteral("2018-03-05 15:17:56"));
+    QCOMPARE(test::FrameScrollBar(*window)->value(), 8);
+    QCOMPARE(test::FrameCounter(*window), QStringLiteral("#8 / 12"));
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QStringLiteral("2018-03-05 15:17:56"));
     QCOMPARE(chart.MarkerRow(), 7);
 
     QCOMPARE(window->ChartModel().RowToolTip(7),
@@ -411,7 +419,7 @@ class MainWindowTest : public QObject {
 
   void infoWindow() {
     auto window = NewWindow();
-    QAction* info = window->findChild<QAction*>(QStringLiteral("MnuInfo"));
+    QAction* info = window->findChild<QAction*>(object_names::kInfoAction);
     info->trigger();
     QPointer<InfoWindow> first = window->Info();
     QVERIFY(first != nullptr);
@@ -428,12 +436,12 @@ class MainWindowTest : public QObject {
     QVERIFY(!first->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!first->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QCOMPARE(first->size(), QSize(579, 331));
-    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+    QCOMPARE(first->findChild<QLabel*>(object_names::kInfoVersion)->text(),
              QStringLiteral("Version 0.1    (23 Feb 2018)"));
-    QLabel* title = first->findChild<QLabel*>(QStringLiteral("Label1"));
+    QLabel* title = first->findChild<QLabel*>(object_names::kInfoTitle);
     QCOMPARE(title->text(), QStringLiteral("Tavin-1 Telemetry Decoder"));
     QCOMPARE(title->font().pointSizeF(), 13.5);
-    const QString disclaimer = first->findChild<QLabel*>(QStringLiteral("Label11"))->text();
+    const QString disclaimer = first->findChild<QLabel*>(object_names::kInfoDisclaimer)->text();
     QCOMPARE(disclaimer, disclaimer.toUpper());
     QVERIFY(disclaimer.contains(QStringLiteral("WARRANT")) || disclaimer.contains(QStringLiteral("PROMISE")));
     QVERIFY(disclaimer.contains(QStringLiteral("LIABILITY")));
@@ -443,7 +451,7 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(first.isNull());
     info->trigger();
     QVERIFY(window->Info() != nullptr);
-    QCOMPARE(window->Info()->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+    QCOMPARE(window->Info()->findChild<QLabel*>(object_names::kInfoVersion)->text(),
              QStringLiteral("Version 0.1    (23 Feb 2018)"));
   }
 

@@ -28,17 +28,14 @@
 namespace tavin1 {
 namespace {
 
-QString Text4(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
-QString Text4Tip(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->toolTip(); }
-QString Counter(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(); }
-
-QString Box(const QWidget& window, int channel) {
-  return window.findChild<ValueBox*>(QStringLiteral("Text1_%1").arg(channel))->text();
-}
+using test::BoxText;
+using test::FrameCounter;
+using test::StatusLine;
+using test::StatusToolTip;
 
 bool AllBoxesEmpty(const QWidget& window) {
   for (int channel = 0; channel < kChannelCount; ++channel) {
-    if (!Box(window, channel).isEmpty()) return false;
+    if (!BoxText(window, channel).isEmpty()) return false;
   }
   return true;
 }
@@ -56,7 +53,7 @@ std::vector<test::LoggedFrame> FramesOfDay(const std::string& day, int count) {
 
 QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
 
-void TriggerOpen(MainWindow& window) { window.findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger(); }
+void TriggerOpen(MainWindow& window) { test::Trigger(window, object_names::kOpenAction); }
 
 // Drag events built the way Qt delivers them for files from a file manager.
 std::unique_ptr<QMimeData> UrlData(const QList<QUrl>& urls) {
@@ -116,17 +113,17 @@ class OpenCommandTest : public QObject {
     TriggerOpen(*window);
 
     QCOMPARE(user.Dialogs(), 1);
-    QCOMPARE(window->List3().Items(), QStringList({path}));
+    QCOMPARE(window->Selection().Items(), QStringList({path}));
     QCOMPARE(window->CurrentInputFile(), path);
-    QCOMPARE(Text4(*window), path);
-    QCOMPARE(Text4Tip(*window), path + QStringLiteral(": 5 telemetry frames decoded, 5 timestamp records, "
+    QCOMPARE(StatusLine(*window), path);
+    QCOMPARE(StatusToolTip(*window), path + QStringLiteral(": 5 telemetry frames decoded, 5 timestamp records, "
                                                       "1 pieces ignored"));
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
-    QVERIFY(window->findChild<QRadioButton*>(QStringLiteral("Option1_32"))->isChecked());
-    QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Battery Volt (V)"));
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
+    QVERIFY(test::ChannelOption(*window, 32)->isChecked());
+    QCOMPARE(test::ChartCaption(*window), QStringLiteral("Battery Volt (V)"));
     QCOMPARE(window->Chart().RowCount(), 5);
-    QCOMPARE(Box(*window, 32), QStringLiteral("7.18"));
-    QCOMPARE(window->List4().size(), std::size_t{5});
+    QCOMPARE(BoxText(*window, 32), QStringLiteral("7.18"));
+    QCOMPARE(window->Session().UploadList().size(), std::size_t{5});
     QVERIFY(user.Messages().isEmpty());
   }
 
@@ -141,18 +138,18 @@ class OpenCommandTest : public QObject {
     user.WillChoose({c, a, b});
     TriggerOpen(*window);
 
-    QCOMPARE(window->List3().Items(), QStringList({a, b, c}));
+    QCOMPARE(window->Selection().Items(), QStringList({a, b, c}));
     QCOMPARE(started.size(), 3);
     QCOMPARE(started.at(0).at(0).toString(), a);
     QCOMPARE(started.at(1).at(0).toString(), b);
     QCOMPARE(started.at(2).at(0).toString(), c);
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 6"));
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 6"));
     QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-05 15:10:56"));
     QCOMPARE(ReceiveTimeOfSlot(*window, 3), QStringLiteral("2018-03-06 15:10:56"));
     QCOMPARE(ReceiveTimeOfSlot(*window, 6), QStringLiteral("2018-03-07 15:10:56"));
     QCOMPARE(window->CurrentInputFile(), c);
-    QCOMPARE(Text4(*window), c);
-    QCOMPARE(Text4Tip(*window).split(u'\n').size(), 3);
+    QCOMPARE(StatusLine(*window), c);
+    QCOMPARE(StatusToolTip(*window).split(u'\n').size(), 3);
   }
 
   void cancelReloadsPreviousSelection() {
@@ -162,18 +159,18 @@ class OpenCommandTest : public QObject {
     test::ScriptedUser user(*window);
     user.WillChoose({b, a});
     TriggerOpen(*window);
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
 
     QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
     user.WillCancel();
     TriggerOpen(*window);
     QCOMPARE(user.Dialogs(), 2);
     QCOMPARE(started.size(), 2);
-    QCOMPARE(window->List3().Items(), QStringList({a, b}));
+    QCOMPARE(window->Selection().Items(), QStringList({a, b}));
     QCOMPARE(window->Session().Store().RecordCount(), 5);
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
     QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-05 15:10:56"));
-    QCOMPARE(Text4(*window), b);
+    QCOMPARE(StatusLine(*window), b);
   }
 
   void cancelAsFirstAction() {
@@ -185,10 +182,10 @@ class OpenCommandTest : public QObject {
 
     QCOMPARE(user.Dialogs(), 1);
     QCOMPARE(started.size(), 0);
-    QCOMPARE(window->List3().Count(), 0);
+    QCOMPARE(window->Selection().Count(), 0);
     QCOMPARE(window->CurrentInputFile(), QString());
-    QCOMPARE(Text4(*window), QString());
-    QCOMPARE(Counter(*window), QString());
+    QCOMPARE(StatusLine(*window), QString());
+    QCOMPARE(FrameCounter(*window), QString());
     QCOMPARE(window->Session().Store().RecordCount(), 0);
     QVERIFY(AllBoxesEmpty(*window));
     QVERIFY(user.Messages().isEmpty());
@@ -200,9 +197,9 @@ class OpenCommandTest : public QObject {
     test::ScriptedUser user(*window);
     user.WillChoose({a});
     TriggerOpen(*window);
-    window->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->setValue(2);
-    const QString receiveTime = window->findChild<QLabel*>(QStringLiteral("Label3"))->text();
-    const QString tip = Text4Tip(*window);
+    test::FrameScrollBar(*window)->setValue(2);
+    const QString receiveTime = test::ReceiveTime(*window);
+    const QString tip = StatusToolTip(*window);
 
     QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
     user.WillChoose(PathsWithDialogText(12, kDialogTextRoom + 1));
@@ -214,16 +211,16 @@ class OpenCommandTest : public QObject {
     QCOMPARE(started.size(), 0);
     // The store and the boxes are empty; everything else shows the earlier load.
     QCOMPARE(window->Session().Store().RecordCount(), 0);
-    QCOMPARE(window->List4().size(), std::size_t{0});
+    QCOMPARE(window->Session().UploadList().size(), std::size_t{0});
     QVERIFY(AllBoxesEmpty(*window));
-    QCOMPARE(window->List3().Items(), QStringList({a}));
+    QCOMPARE(window->Selection().Items(), QStringList({a}));
     QCOMPARE(window->CurrentInputFile(), a);
-    QCOMPARE(Text4(*window), a);
-    QCOMPARE(Text4Tip(*window), tip);
-    QCOMPARE(Counter(*window), QStringLiteral("#2 / 3"));
-    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("Label3"))->text(), receiveTime);
+    QCOMPARE(StatusLine(*window), a);
+    QCOMPARE(StatusToolTip(*window), tip);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#2 / 3"));
+    QCOMPARE(test::ReceiveTime(*window), receiveTime);
     QCOMPARE(window->Chart().RowCount(), 3);
-    QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Battery Volt (V)"));
+    QCOMPARE(test::ChartCaption(*window), QStringLiteral("Battery Volt (V)"));
   }
 
   void dialogTextLength_data() {
@@ -273,7 +270,7 @@ class OpenCommandTest : public QObject {
     user.WillChoose(paths);
     TriggerOpen(*window);
     QCOMPARE(user.Messages().size(), refused ? 1 : 0);
-    QCOMPARE(window->List3().Count(), refused ? 0 : files);
+    QCOMPARE(window->Selection().Count(), refused ? 0 : files);
   }
 
   void twoSelectionsStartAgain() {
@@ -283,15 +280,15 @@ class OpenCommandTest : public QObject {
     test::ScriptedUser user(*window);
     user.WillChoose({a});
     TriggerOpen(*window);
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
     user.WillChoose({b});
     TriggerOpen(*window);
 
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 3"));
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 3"));
     QCOMPARE(window->Session().Store().RecordCount(), 3);
     QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-06 15:10:56"));
-    QCOMPARE(window->List3().Items(), QStringList({b}));
-    QCOMPARE(window->List4().size(), std::size_t{3});
+    QCOMPARE(window->Selection().Items(), QStringList({b}));
+    QCOMPARE(window->Session().UploadList().size(), std::size_t{3});
     QCOMPARE(window->Chart().RowCount(), 3);
   }
 
@@ -304,11 +301,11 @@ class OpenCommandTest : public QObject {
     TriggerOpen(*window);
 
     QCOMPARE(window->Session().Store().RecordCount(), 1000);
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 1000"));
-    QCOMPARE(Text4(*window), path + QStringLiteral(" (1000 frames shown, 100 more not stored)"));
-    QCOMPARE(Text4Tip(*window), path + QStringLiteral(": 1100 telemetry frames decoded, 1100 timestamp records, "
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 1000"));
+    QCOMPARE(StatusLine(*window), path + QStringLiteral(" (1000 frames shown, 100 more not stored)"));
+    QCOMPARE(StatusToolTip(*window), path + QStringLiteral(": 1100 telemetry frames decoded, 1100 timestamp records, "
                                                       "1 pieces ignored, 100 not stored"));
-    QCOMPARE(window->List4().size(), std::size_t{1000});
+    QCOMPARE(window->Session().UploadList().size(), std::size_t{1000});
     QCOMPARE(window->Chart().RowCount(), 1000);
   }
 
@@ -359,18 +356,18 @@ class OpenCommandTest : public QObject {
     QCoreApplication::sendEvent(window.get(), &drop);
     QVERIFY(drop.isAccepted());
 
-    QTRY_COMPARE(window->List3().Items(), QStringList({a, b, c}));
-    QTRY_COMPARE(Counter(*window), QStringLiteral("#1 / 6"));
+    QTRY_COMPARE(window->Selection().Items(), QStringList({a, b, c}));
+    QTRY_COMPARE(FrameCounter(*window), QStringLiteral("#1 / 6"));
     QCOMPARE(ReceiveTimeOfSlot(*window, 1), QStringLiteral("2018-03-05 15:10:56"));
     QCOMPARE(ReceiveTimeOfSlot(*window, 6), QStringLiteral("2018-03-07 15:10:56"));
     QCOMPARE(window->CurrentInputFile(), c);
-    QCOMPARE(Text4(*window), c);
+    QCOMPARE(StatusLine(*window), c);
     QCOMPARE(user.Dialogs(), 1);  // no dialog for a drop
 
     // A later cancelled dialog loads the dropped selection again.
     user.WillCancel();
     TriggerOpen(*window);
-    QCOMPARE(window->List3().Items(), QStringList({a, b, c}));
+    QCOMPARE(window->Selection().Items(), QStringList({a, b, c}));
     QCOMPARE(window->Session().Store().RecordCount(), 6);
   }
 
@@ -436,11 +433,11 @@ class OpenCommandTest : public QObject {
     user.WillChoose({odd, missing, folder, empty});
     TriggerOpen(*window);
 
-    QCOMPARE(window->List3().Items(), QStringList({empty, folder, missing, odd}));
+    QCOMPARE(window->Selection().Items(), QStringList({empty, folder, missing, odd}));
     QCOMPARE(window->CurrentInputFile(), odd);
-    QCOMPARE(Counter(*window), QStringLiteral("#1 / 2"));
-    QCOMPARE(Text4(*window), odd);
-    QCOMPARE(Text4Tip(*window),
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 2"));
+    QCOMPARE(StatusLine(*window), odd);
+    QCOMPARE(StatusToolTip(*window),
              QStringList({empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
                           folder + QStringLiteral(": could not be read: ") + Reason(EISDIR),
                           missing + QStringLiteral(": could not be read: ") + Reason(ENOENT),
@@ -452,11 +449,11 @@ class OpenCommandTest : public QObject {
     qputenv("PATH", QFile::encodeName(dir_->filePath(QStringLiteral("no-programs-here"))));
     for (const char* action : {"WriteCSVFile", "WriteTLMFile", "MnuWriteHexFile"}) {
       window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
-      QVERIFY2(Text4(*window).endsWith(QStringLiteral(" has been written")), qPrintable(Text4(*window)));
+      QVERIFY2(StatusLine(*window).endsWith(QStringLiteral(" has been written")), qPrintable(StatusLine(*window)));
     }
-    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    window->findChild<QPushButton*>(object_names::kScreenshotButton)->click();
     const QString stem = odd.chopped(4);
-    QCOMPARE(Text4(*window),
+    QCOMPARE(StatusLine(*window),
              dir_->filePath(QString::fromUtf8("pass 1 \"q\" 'q' $(touch pwned) %1 \xC3\xA4\xE2\x82\xAC.bmp")) +
                  QStringLiteral(" saved"));
     QCOMPARE(user.Messages().size(), 1);  // the converter is not there

@@ -18,9 +18,8 @@
 namespace tavin1 {
 namespace {
 
-QString Text4(const QWidget& window) { return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
-
-void Trigger(MainWindow& window, const QString& action) { window.findChild<QAction*>(action)->trigger(); }
+using test::StatusLine;
+using test::Trigger;
 
 QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
 
@@ -100,12 +99,12 @@ class WindowFilesTest : public QObject {
     auto window = NewWindow();
     test::ScriptedUser user(*window);
     const QStringList before = Entries(dir_->path());
-    if (action == QStringLiteral("Command1")) {
+    if (action == object_names::kScreenshotButton) {
       window->findChild<QPushButton*>(action)->click();
     } else {
       Trigger(*window, action);
     }
-    QCOMPARE(Text4(*window), QStringLiteral("no input file"));
+    QCOMPARE(StatusLine(*window), QStringLiteral("no input file"));
     QCOMPARE(Entries(dir_->path()), before);
     QVERIFY(user.Messages().isEmpty());
   }
@@ -124,10 +123,10 @@ class WindowFilesTest : public QObject {
     region.decimalSeparator = separator;
     MainWindow window(std::move(region), dir_->path());
     window.LoadLogs({log});
-    Trigger(window, QStringLiteral("WriteCSVFile"));
+    Trigger(window, object_names::kWriteCsvAction);
 
     const QString csv = dir_->filePath(QStringLiteral("pass-sample.csv"));
-    QCOMPARE(Text4(window), csv + QStringLiteral(" has been written"));
+    QCOMPARE(StatusLine(window), csv + QStringLiteral(" has been written"));
     // The batch tool's output with a decimal point; its header and receive
     // times hold neither "." nor ",", so only the values change with the
     // separator.
@@ -142,11 +141,11 @@ class WindowFilesTest : public QObject {
     auto window = NewWindow();
     window->LoadLogs({log});
     const QString tlm = dir_->filePath(QStringLiteral("pass.tlm"));
-    auto* scroll = window->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+    auto* scroll = test::FrameScrollBar(*window);
 
     scroll->setValue(2);
-    Trigger(*window, QStringLiteral("WriteTLMFile"));
-    QCOMPARE(Text4(*window), tlm + QStringLiteral(" has been written"));
+    Trigger(*window, object_names::kWriteTlmAction);
+    QCOMPARE(StatusLine(*window), tlm + QStringLiteral(" has been written"));
     QStringList lines = CrLfLines(test::ReadBytes(tlm));
     QCOMPARE(lines.size(), 37);
     QCOMPARE(lines.at(0), QStringLiteral("Tavin-1 Telemetry Decoder  report of the shown frame"));
@@ -159,7 +158,7 @@ class WindowFilesTest : public QObject {
                                                   "Milliseconds                    250       ms      "));
 
     scroll->setValue(1);
-    Trigger(*window, QStringLiteral("WriteTLMFile"));
+    Trigger(*window, object_names::kWriteTlmAction);
     lines = CrLfLines(test::ReadBytes(tlm));
     QVERIFY(lines.at(3 + 32 / 2).startsWith(QStringLiteral("Battery Volt                    7.18      V ")));
   }
@@ -169,10 +168,10 @@ class WindowFilesTest : public QObject {
     const QString log = WriteLog(dir_->filePath(QStringLiteral("pass.kss")), frames);
     auto window = NewWindow();
     window->LoadLogs({log});
-    Trigger(*window, QStringLiteral("MnuWriteHexFile"));
+    Trigger(*window, object_names::kWriteHexAction);
 
     const QString hex = dir_->filePath(QStringLiteral("pass.hex"));
-    QCOMPARE(Text4(*window), hex + QStringLiteral(" has been written"));
+    QCOMPARE(StatusLine(*window), hex + QStringLiteral(" has been written"));
     QByteArray expected;
     for (const test::LoggedFrame& logged : frames) {
       for (int position = 2; position <= 149; ++position) {
@@ -184,7 +183,7 @@ class WindowFilesTest : public QObject {
 
     // The list belongs to the load: a smaller one leaves fewer lines.
     window->LoadLogs({WriteLog(dir_->filePath(QStringLiteral("short.kss")), test::MinuteFrames(1))});
-    Trigger(*window, QStringLiteral("MnuWriteHexFile"));
+    Trigger(*window, object_names::kWriteHexAction);
     QCOMPARE(CrLfLines(test::ReadBytes(dir_->filePath(QStringLiteral("short.hex")))).size(), 1);
   }
 
@@ -224,7 +223,7 @@ class WindowFilesTest : public QObject {
 
     Trigger(*window, action);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(Text4(*window), target + QStringLiteral(" has not been written: ") + Reason(error));
+    QCOMPARE(StatusLine(*window), target + QStringLiteral(" has not been written: ") + Reason(error));
     QCOMPARE(Entries(folder), before);  // no partial or temporary file
     QCOMPARE(window->Session().Store().RecordCount(), 2);
   }
@@ -253,15 +252,15 @@ class WindowFilesTest : public QObject {
     auto window = NewWindow();
     test::ScriptedUser user(*window);
     window->LoadLogs({log});
-    if (action == QStringLiteral("Command1")) {
+    if (action == object_names::kScreenshotButton) {
       window->findChild<QPushButton*>(action)->click();
     } else {
       Trigger(*window, action);
     }
-    QCOMPARE(Text4(*window), dir_->filePath(status));
+    QCOMPARE(StatusLine(*window), dir_->filePath(status));
     QCOMPARE(test::ReadBytes(log), logBytes);
-    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
-    QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("Check1"))->isHidden());
+    QVERIFY(!window->findChild<QPushButton*>(object_names::kScreenshotButton)->isHidden());
+    QVERIFY(!window->findChild<QCheckBox*>(object_names::kBarsToggle)->isHidden());
   }
 
   void pictureNames_data() {
@@ -303,13 +302,13 @@ class WindowFilesTest : public QObject {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->LoadLogs({log});
-    auto* command1 = window->findChild<QPushButton*>(QStringLiteral("Command1"));
-    auto* check1 = window->findChild<QCheckBox*>(QStringLiteral("Check1"));
+    auto* command1 = window->findChild<QPushButton*>(object_names::kScreenshotButton);
+    auto* check1 = window->findChild<QCheckBox*>(object_names::kBarsToggle);
     const QImage withControls = window->centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     command1->click();
     const QString bmp = shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.bmp");
-    QCOMPARE(Text4(*window), shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.png converted and saved"));
+    QCOMPARE(StatusLine(*window), shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.png converted and saved"));
     QVERIFY(user.Messages().isEmpty());
     QVERIFY(command1->isVisible());
     QVERIFY(check1->isVisible());
@@ -318,7 +317,7 @@ class WindowFilesTest : public QObject {
     QCOMPARE(reader.format(), QByteArray("bmp"));
     const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(picture.size(), window->centralWidget()->size());
-    QCOMPARE(picture, window->Picture2());
+    QCOMPARE(picture, window->Picture());
     // Taken without "S" and "B": where they stand, the picture shows what is
     // behind them.
     const QRect button = command1->geometry();
@@ -344,15 +343,15 @@ class WindowFilesTest : public QObject {
     auto window = NewWindow();
     test::ScriptedUser user(*window);
     window->LoadLogs({log});
-    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    window->findChild<QPushButton*>(object_names::kScreenshotButton)->click();
 
     const QString bmp = dir_->filePath(QStringLiteral("pass12.bmp"));
     QCOMPARE(user.Messages().size(), 1);
     QCOMPARE(user.Messages().first().title, QStringLiteral("Error"));
     QCOMPARE(user.Messages().first().text, QStringLiteral("nconvert.exe not found"));
-    QCOMPARE(Text4(*window), bmp + QStringLiteral(" saved"));
+    QCOMPARE(StatusLine(*window), bmp + QStringLiteral(" saved"));
     QCOMPARE(QImageReader(bmp).format(), QByteArray("bmp"));
-    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
+    QVERIFY(!window->findChild<QPushButton*>(object_names::kScreenshotButton)->isHidden());
   }
 
   void screenshotNotSaved() {
@@ -365,15 +364,15 @@ class WindowFilesTest : public QObject {
     test::ScriptedUser user(*window);
     window->LoadLogs({log});
     const QStringList before = Entries(dir_->path());
-    window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    window->findChild<QPushButton*>(object_names::kScreenshotButton)->click();
 
-    QCOMPARE(Text4(*window),
+    QCOMPARE(StatusLine(*window),
              dir_->filePath(QStringLiteral("nowhere/pass12.bmp has not been saved: ")) + Reason(ENOENT));
     QCOMPARE(Entries(dir_->path()), before);
     QVERIFY(!QFile::exists(bin + QStringLiteral("/arguments")));
     QVERIFY(user.Messages().isEmpty());
-    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
-    QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("Check1"))->isHidden());
+    QVERIFY(!window->findChild<QPushButton*>(object_names::kScreenshotButton)->isHidden());
+    QVERIFY(!window->findChild<QCheckBox*>(object_names::kBarsToggle)->isHidden());
   }
 };
 

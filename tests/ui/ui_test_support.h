@@ -8,17 +8,25 @@
 
 #include <optional>
 
+#include <QAction>
 #include <QByteArray>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QList>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
 
 #include "telemetry/time_conversions.h"
 #include "tools/log_generator.h"
 #include "ui/main_window.h"
-#include "ui/regional_settings.h"
+#include "ui/object_names.h"
+#include "locale/regional_settings.h"
 #include "ui/user_dialogs.h"
+#include "ui/value_box.h"
 
 namespace tavin1::test {
 
@@ -92,6 +100,39 @@ class ScriptedUser {
   int dialogs_ = 0;
   QList<UserMessage> messages_;
 };
+
+// The window's controls, found by their object names as a user's tools would.
+template <typename T>
+T* Control(const QWidget& window, const QString& name) {
+  T* control = window.findChild<T*>(name);
+  if (control == nullptr) qWarning("no control named %s", qPrintable(name));
+  return control;
+}
+
+inline QLineEdit* StatusLineBox(const QWidget& window) {
+  return Control<QLineEdit>(window, object_names::kStatusLine);
+}
+inline QString StatusLine(const QWidget& window) { return StatusLineBox(window)->text(); }
+inline QString StatusToolTip(const QWidget& window) { return StatusLineBox(window)->toolTip(); }
+inline QString FrameCounter(const QWidget& window) {
+  return Control<QLineEdit>(window, object_names::kFrameCounter)->text();
+}
+inline QScrollBar* FrameScrollBar(const QWidget& window) {
+  return Control<QScrollBar>(window, object_names::kFrameScrollBar);
+}
+inline QString LabelText(const QWidget& window, const QString& name) { return Control<QLabel>(window, name)->text(); }
+inline QString ReceiveTime(const QWidget& window) { return LabelText(window, object_names::kReceiveTime); }
+inline ValueBox* ChannelBox(const QWidget& window, int channel) {
+  return Control<ValueBox>(window, object_names::ChannelValueBox(channel));
+}
+inline QString BoxText(const QWidget& window, int channel) { return ChannelBox(window, channel)->text(); }
+inline QRadioButton* ChannelOption(const QWidget& window, int channel) {
+  return Control<QRadioButton>(window, object_names::ChannelOption(channel));
+}
+inline QString ChartCaption(const QWidget& window) {
+  return Control<QGroupBox>(window, object_names::kChartFrame)->title();
+}
+inline void Trigger(const QWidget& window, const QString& action) { Control<QAction>(window, action)->trigger(); }
 
 // A window whose program folder is `folder` (fresh and empty in the tests).
 inline std::unique_ptr<MainWindow> NewWindowIn(const QString& folder) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "ui/main_window.h"
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

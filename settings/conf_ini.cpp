@@ -1,4 +1,4 @@
-#include "ui/conf_ini.h"
+#include "settings/conf_ini.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/regional_settings.h"
+#include "locale/regional_settings.h"
 
 #include "locale/locale_formats.h"
 

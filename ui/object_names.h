@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+// The Qt object name of every control. They are the names the window's
+// controls have always had, kept so that anything finding a control by name
+// (the tests, style sheets, accessibility tools) goes on finding it; the C++
+// code itself names controls after what they show.
+namespace tavin1::object_names {
+
+// Main window.
+inline const QString kMainWindow = QStringLiteral("Form1");
+inline const QString kObcGroup = QStringLiteral("Frame2");
+inline const QString kEpsUhfGroup = QStringLiteral("Frame3");
+inline const QString kAdcsGroup = QStringLiteral("Frame4");
+inline const QString kCallSigns = QStringLiteral("Label6");
+inline const QString kObcTime = QStringLiteral("Label1");
+inline const QString kUptime = QStringLiteral("Label4");
+inline const QString kReceiveTimeCaption = QStringLiteral("Label5");
+inline const QString kReceiveTime = QStringLiteral("Label3");
+inline const QString kChartFrame = QStringLiteral("Frame1");
+inline const QString kChart = QStringLiteral("MSChart1");
+inline const QString kBarsToggle = QStringLiteral("Check1");
+inline const QString kScreenshotButton = QStringLiteral("Command1");
+inline const QString kStatusLine = QStringLiteral("Text4");
+inline const QString kFrameCounter = QStringLiteral("Text2");
+inline const QString kFrameScrollBar = QStringLiteral("HScroll1");
+
+// Menus.
+inline const QString kFileMenu = QStringLiteral("MnuFile");
+inline const QString kOpenAction = QStringLiteral("MenuFileOpen");
+inline const QString kExitAction = QStringLiteral("MenuFileExit");
+inline const QString kExportMenu = QStringLiteral("MnuSettings");
+inline const QString kWriteCsvAction = QStringLiteral("WriteCSVFile");
+inline const QString kWriteTlmAction = QStringLiteral("WriteTLMFile");
+inline const QString kWriteHexAction = QStringLiteral("MnuWriteHexFile");
+inline const QString kLiveMenu = QStringLiteral("MnuLive");
+inline const QString kConnectAction = QStringLiteral("MenuLiveConnect");
+inline const QString kDisconnectAction = QStringLiteral("MenuLiveDisconnect");
+inline const QString kInfoAction = QStringLiteral("MnuInfo");
+
+// The three controls of each channel, numbered by channel (0 to 67).
+inline QString ChannelOption(int channel) { return QStringLiteral("Option1_%1").arg(channel); }
+inline QString ChannelValueBox(int channel) { return QStringLiteral("Text1_%1").arg(channel); }
+inline QString ChannelUnit(int channel) { return QStringLiteral("Label2_%1").arg(channel); }
+
+// Connect dialog.
+inline const QString kConnectDialog = QStringLiteral("LiveConnectDialog");
+inline const QString kTcpOption = QStringLiteral("OptionTcp");
+inline const QString kSerialOption = QStringLiteral("OptionSerial");
+inline const QString kHostBox = QStringLiteral("TextHost");
+inline const QString kPortBox = QStringLiteral("SpinPort");
+inline const QString kDeviceBox = QStringLiteral("ComboDevice");
+inline const QString kSpeedBox = QStringLiteral("ComboSpeed");
+inline const QString kRecordFolderBox = QStringLiteral("TextRecordFolder");
+inline const QString kRecordFolderButton = QStringLiteral("CommandRecordFolder");
+
+// Info window.
+inline const QString kInfoWindow = QStringLiteral("Info");
+inline const QString kInfoTitle = QStringLiteral("Label1");
+inline const QString kInfoPurpose = QStringLiteral("Label3");
+inline const QString kInfoAudience = QStringLiteral("Label4");
+inline const QString kInfoVersionFrame = QStringLiteral("Frame1");
+inline const QString kInfoVersion = QStringLiteral("Label2");
+inline const QString kInfoReports = QStringLiteral("Label5");
+inline const QString kInfoTracker = QStringLiteral("Label6");
+inline const QString kInfoPicture = QStringLiteral("Image1");
+inline const QString kInfoDisclaimer = QStringLiteral("Label11");
+
+}  // namespace tavin1::object_names
