@@ -40,17 +40,23 @@ bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) 
   const bool started = reception_.Start(target, recordFolder);
   if (!started) return false;
   open_.BeginLiveLog(reception_.LogPath());
+  reader_.BeginLog();
   view_.SelectChannel(kChannelOnConnect);
-  view_.NavigationRefresh();
   return true;
 }
 
 void LiveCommand::Disconnect() { reception_.Stop(); }
 
+void LiveCommand::OnTelemetryFrame(const KissLogReader& reader) {
+  lastAppend_ = session_.AppendFrame(reader.Frame(), reader.CurrentReceiveTime());
+}
+
 ShownFrame LiveCommand::Show(std::span<const std::uint8_t> records) {
-  const std::uint64_t notStoredBefore = session_.Store().NotStored();
-  if (session_.FeedLiveBytes(records) == 0) return ShownFrame::Other;
-  return session_.Store().NotStored() != notStoredBefore ? ShownFrame::TelemetryNotStored : ShownFrame::Telemetry;
+  lastAppend_.reset();
+  reader_.Feed(records, *this);
+  if (!lastAppend_) return ShownFrame::Other;
+  view_.ShowCallSigns(lastAppend_->callSigns.Text());
+  return lastAppend_->stored ? ShownFrame::Telemetry : ShownFrame::TelemetryNotStored;
 }
 
 void LiveCommand::OnFramesReceived() {
@@ -70,7 +76,7 @@ void LiveCommand::Refresh() {
   const int shownNewest = view_.Scroll().Maximum();
   if (stored != shownNewest) {
     const int position = LivePosition(view_.Scroll().Position(), shownNewest, stored);
-    view_.NavigationRefresh();
+    view_.Refresh();
     view_.MoveTo(position);
     chart_.DrawChannelChart(view_.SelectedChannel());
     chart_.SetMarkerSlot(view_.Scroll().Position());

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include "ingest/kiss_log_reader.h"
+#include "telemetry/telemetry_session.h"
 #include "ui/live_reception.h"
 #include "ui/tnc_target.h"
 
@@ -13,7 +17,6 @@ namespace tavin1 {
 class ChannelChartModel;
 class FrameView;
 class OpenCommand;
-class TelemetrySession;
 
 // Where the view stands after frames were appended: on the newest frame
 // shown (or with none shown) it follows to the newest stored; scrolled
@@ -22,10 +25,11 @@ constexpr int LivePosition(int position, int shownNewest, int storedNow) {
   return position >= shownNewest ? storedNow : position;
 }
 
-// "Connect to TNC…" and "Disconnect": a reception whose frames go through
-// the session's reader into the store, as a load's would, with the view
-// following the newest frame unless the user scrolled back.
-class LiveCommand final : public QObject {
+// "Connect to TNC…" and "Disconnect": a reception whose recorded bytes go
+// through the log reader and into the session one frame at a time, as a
+// load's would, with the view following the newest frame unless the user
+// scrolled back.
+class LiveCommand final : public QObject, private KissFrameHandler {
   Q_OBJECT
 
  public:
@@ -47,6 +51,7 @@ class LiveCommand final : public QObject {
 
  private:
   ShownFrame Show(std::span<const std::uint8_t> records);
+  void OnTelemetryFrame(const KissLogReader& reader) override;
   void OnFramesReceived();
   void Refresh();
 
@@ -55,6 +60,9 @@ class LiveCommand final : public QObject {
   FrameView& view_;
   ChannelChartModel& chart_;
   LiveReception reception_;
+  // Reads the live log as it is written, exactly as a load reads a file.
+  KissLogReader reader_{false};
+  std::optional<FrameAppend> lastAppend_;
   // The view and chart are redrawn at most this often; frames in between
   // are stored and shown together.
   QTimer refreshTimer_;

@@ -27,6 +27,13 @@ qsizetype DialogTextLength(const QStringList& paths) {
   return length + 1;
 }
 
+// After each log, whether it could be read or not: its last call signs,
+// channel 32 selected and charted, the view refreshed.
+void OpenCommand::ShowLoadedLog(const LoadReport& report) {
+  if (report.lastCallSigns) view_.ShowCallSigns(*report.lastCallSigns);
+  view_.SelectChannel(kChannelAfterLoad);
+}
+
 OpenCommand::OpenCommand(TelemetrySession& session, FrameView& view, QObject* parent)
     : QObject(parent), session_(session), view_(view) {}
 
@@ -54,7 +61,6 @@ std::vector<LoadReport> OpenCommand::LoadLogs(const QStringList& paths) {
 
 void OpenCommand::BeginLiveLog(const QString& logPath) {
   BeginLoad();
-  session_.BeginLiveLog();
   SetSelection({logPath});
   currentInputFile_ = logPath;
   reports_.clear();
@@ -82,6 +88,7 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     // Lets the status line show the path before the window goes quiet.
     QCoreApplication::processEvents();
     reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
+    ShowLoadedLog(reports.back());
   }
   if (!reports.empty()) {
     reports_ = reports;
