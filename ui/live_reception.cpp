@@ -1,5 +1,6 @@
 #include "ui/live_reception.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -35,6 +36,8 @@ bool LiveReception::Start(const TncTarget& target, const QString& recordFolder) 
   notStored_ = 0;
   everConnected_ = false;
   lastError_.clear();
+  // A station script may name a folder not made yet; Documents may be missing.
+  QDir().mkpath(recordFolder);
   const bool started = recorder_.Start(QFile::encodeName(recordFolder).toStdString(), std::chrono::system_clock::now());
   logPath_ = QFile::decodeName(QByteArray::fromStdString(recorder_.Path()));
   if (!started) {

@@ -292,6 +292,19 @@ class LiveReceptionTest : public QObject {
     QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
   }
 
+  void folderThatCannotHoldALogIsNamed() {
+    MainWindow& window = NewWindow();
+    const QString notAFolder = folder_.filePath(QStringLiteral("plain-file"));
+    QVERIFY(test::WriteBytes(notAFolder, {0x41}));
+    window.SetRecordFolder(notAFolder);
+    FakeTnc tnc;
+    QVERIFY(tnc.Listen());
+    QVERIFY(!window.ConnectToTnc(LocalTnc(tnc.Port())));
+    QCOMPARE(StatusLine(window), QStringLiteral("Cannot start a log in %1 (Not a directory); not connected").arg(notAFolder));
+    QVERIFY(!window.Live().Active());
+    QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
+  }
+
   void connectDialogRemembersTheLastChoice() {
     MainWindow& window = NewWindow();
     window.SetRecordFolder({});
