@@ -15,6 +15,7 @@
 #include "ui/chart_image.h"
 #include "ui/frame_view.h"
 #include "ui/info_window.h"
+#include "ui/live_connect_dialog.h"
 #include "ui/open_command.h"
 #include "locale/regional_settings.h"
 #include "ui/screenshot.h"
@@ -38,6 +39,7 @@ class ChannelGrid;
 class ExportCommands;
 class GoToFrameField;
 class KeyboardNavigation;
+class LiveCommand;
 class QtChartsChannelChart;
 
 // The main window: assembles the channel grid, the frame labels, the chart and the
@@ -67,6 +69,13 @@ class MainWindow final : public QMainWindow {
   void SetMessageBox(ShowMessage messageBox) { showMessage_ = std::move(messageBox); }
   // Where "Save chart as PNG/SVG…" asks for the file.
   void SetChartImageDialog(ChooseChartImageFile dialog) { chooseChartImageFile_ = std::move(dialog); }
+
+  void SetConnectDialog(ChooseTnc dialog) { chooseTnc_ = std::move(dialog); }
+  // The folder for recorded logs (--record-dir); empty: the dialog's default.
+  void SetRecordFolder(const QString& folder) { recordFolder_ = folder; }
+  // Connects as "Connect to TNC…" would after the dialog.
+  bool ConnectToTnc(const TncTarget& target);
+  LiveCommand& Live() { return *live_; }
 
   TelemetrySession& Session() { return session_; }
   FrameView& View() { return frameView_; }
@@ -102,6 +111,8 @@ class MainWindow final : public QMainWindow {
   void WireCommands();
   void WireKeys();
   void OpenKissfile();
+  void AskAndConnect();
+  QString RecordFolder() const;
   void TakeScreenshot();
   void ShowLoadSummary();
   void ApplyConfIni(const QString& programFolder);
@@ -115,6 +126,8 @@ class MainWindow final : public QMainWindow {
   ChooseLogFiles chooseLogFiles_;
   ShowMessage showMessage_;
   ChooseChartImageFile chooseChartImageFile_;
+  ChooseTnc chooseTnc_;
+  QString recordFolder_;
 
   QString imagePath_;
   bool imagePathFromConfIni_ = false;
@@ -137,6 +150,10 @@ class MainWindow final : public QMainWindow {
   KeyboardNavigation* navigation_ = nullptr;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
+  std::unique_ptr<LiveCommand> live_;
+  QAction* openAction_ = nullptr;
+  QAction* connectAction_ = nullptr;
+  QAction* disconnectAction_ = nullptr;
   QPointer<InfoWindow> info_;
   bool centred_ = false;
 };
