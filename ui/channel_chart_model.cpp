@@ -171,7 +171,8 @@ void ChannelChartModel::DrawChannelChart(int channel) {
     data_.labels.push_back(RowLabel(*record));
   }
   data_.valueTicks = ValueTicks();
-  if (Rows() != rowsBefore) zoom_.Reset();
+  // Frames received live add rows and keep the look; fewer rows are other frames.
+  if (Rows() < rowsBefore) zoom_.Reset();
   range_ = {zoom_.First(), zoom_.Last(Rows()), AxisLabels(store_, zoom_.First(), zoom_.Last(Rows()))};
   chart_.Draw(data_, range_);
   ApplyMarker();

@@ -72,8 +72,8 @@ class ChannelChartModel final : public QObject, public ChartListener {
   void SetBarsTicked(bool ticked) { barsTicked_ = ticked; }
   bool BarsTicked() const { return barsTicked_; }
 
-  // Keeps a closer look while the number of rows stays; a new number of
-  // rows shows them all.
+  // Keeps a closer look while the rows stay or grow (frames received live);
+  // fewer rows show them all, as does ForgetZoom at a new load.
   void DrawChannelChart(int channel);
   // The frame the scroll bar is on, marked when the chart holds it.
   void SetMarkerSlot(int slot);

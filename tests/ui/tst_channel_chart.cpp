@@ -332,7 +332,7 @@ class ChannelChartTest : public QObject {
     QCOMPARE(shown.size(), labels);
     QCOMPARE(shown.first(), QString::fromStdString(store.Slot(first + 1)->receiveTime.substr(11)));
 
-    // Another channel keeps the closer look; a new number of rows ends it.
+    // Another channel keeps the closer look; fewer rows end it.
     model.DrawChannelChart(8);
     QCOMPARE(chart.FirstRowShown(), first);
     QCOMPARE(chart.LastRowShown(), last);
@@ -340,6 +340,24 @@ class ChannelChartTest : public QObject {
     model.DrawChannelChart(8);
     QCOMPARE(chart.FirstRowShown(), 0);
     QCOMPARE(chart.LastRowShown(), 998);
+  }
+
+  void framesAddedKeepTheCloserLook() {
+    RecordStore store;
+    FillMinutes(store, 100, 1520262656);
+    QtChartsChannelChart chart;
+    ChannelChartModel model(store, '.', chart);
+    model.DrawChannelChart(32);
+    model.ZoomTo(10, 19);
+    for (int i = 0; i < 20; ++i) store.BeginRecord()->receiveTime = "2018-03-05 17:00:00";
+    model.DrawChannelChart(32);
+    QCOMPARE(chart.RowCount(), 120);
+    QCOMPARE(chart.FirstRowShown(), 10);
+    QCOMPARE(chart.LastRowShown(), 19);
+    model.ForgetZoom();
+    model.DrawChannelChart(32);
+    QCOMPARE(chart.FirstRowShown(), 0);
+    QCOMPARE(chart.LastRowShown(), 119);
   }
 
   void zoomWithTheMouse() {
@@ -385,8 +403,11 @@ class ChannelChartTest : public QObject {
     Send(viewport, &wheel);
     QVERIFY(std::abs(chart.FirstRowShown() - 250) <= 1);
     QVERIFY(std::abs(chart.LastRowShown() - 749) <= 1);
-    // Rows still sit under their own positions when zoomed.
-    QCOMPARE(chart.RowPosition(400).x() < chart.RowPosition(401).x(), true);
+    // Over the closer look a click picks the frame under it, too.
+    const QPoint row400 = chart.RowPosition(400);
+    Mouse(viewport, QEvent::MouseButtonPress, row400, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, row400, Qt::NoButton);
+    QCOMPARE(requested.last().at(0).toInt(), 401);
   }
 
   void saveAsPicture_data() {
