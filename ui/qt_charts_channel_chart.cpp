@@ -333,8 +333,13 @@ int QtChartsChannelChart::RowUnder(const QPoint& viewportPos) const {
   return static_cast<int>(std::clamp<long>(row, first_, last_));
 }
 
+QRect QtChartsChannelChart::PlotRect() const {
+  return mapFromScene(chart_->mapToScene(chart_->plotArea())).boundingRect();
+}
+
 void QtChartsChannelChart::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
+  // Clicks and bands start on the plot, not on the axes around it.
+  if (event->button() != Qt::LeftButton || !PlotRect().contains(event->position().toPoint())) {
     QChartView::mousePressEvent(event);
     return;
   }
@@ -348,7 +353,7 @@ void QtChartsChannelChart::mouseMoveEvent(QMouseEvent* event) {
   if (!pressed_) return;
   const QPoint pos = event->position().toPoint();
   if (rubberBand_->isHidden() && std::abs(pos.x() - pressPos_.x()) < kDragDistance) return;
-  const QRect plot = mapFromScene(chart_->mapToScene(chart_->plotArea())).boundingRect();
+  const QRect plot = PlotRect();
   rubberBand_->setGeometry(QRect(QPoint(std::min(pos.x(), pressPos_.x()), plot.top()),
                                  QPoint(std::max(pos.x(), pressPos_.x()), plot.bottom())));
   rubberBand_->show();

@@ -74,6 +74,8 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   int RowAt(double x) const;
   // The row under a point of the viewport, clamped to the rows shown.
   int RowUnder(const QPoint& viewportPos) const;
+  // The plot area in viewport coordinates.
+  QRect PlotRect() const;
   bool IsZoomed() const { return first_ > 0 || last_ < rows_ - 1; }
 
   QChart* chart_;

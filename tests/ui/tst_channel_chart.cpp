@@ -408,6 +408,11 @@ class ChannelChartTest : public QObject {
     Mouse(viewport, QEvent::MouseButtonPress, row400, Qt::LeftButton);
     Mouse(viewport, QEvent::MouseButtonRelease, row400, Qt::NoButton);
     QCOMPARE(requested.last().at(0).toInt(), 401);
+    // The value axis beside the plot is no row.
+    const QPoint onAxis(2, row400.y());
+    Mouse(viewport, QEvent::MouseButtonPress, onAxis, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, onAxis, Qt::NoButton);
+    QCOMPARE(requested.count(), 2);
   }
 
   void saveAsPicture_data() {
