@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "tools/log_generator.h"
@@ -78,7 +79,9 @@ void ChartZoom(benchmark::State& state, tavin1::MainWindow& window) {
     QCoreApplication::processEvents();
     delta = -delta;
   }
-  if (chart.FirstRowShown() != 0 && chart.FirstRowShown() != kFrames / 4) state.SkipWithError("no zoom");
+  // A pixel may put the pointer on the neighbouring row.
+  const int first = chart.FirstRowShown();
+  if (first != 0 && std::abs(first - kFrames / 4) > 1) state.SkipWithError("no zoom");
   window.ChartModel().ZoomOut();
 }
 
@@ -95,6 +98,7 @@ void ChartHover(benchmark::State& state, tavin1::MainWindow& window) {
     QCoreApplication::processEvents();
     next ^= 1;
   }
+  if (!QToolTip::isVisible() || !QToolTip::text().startsWith(u'#')) state.SkipWithError("no tool tip");
 }
 
 }  // namespace
