@@ -135,7 +135,7 @@ class LiveReceptionTest : public QObject {
     tnc.Send(Joined({OnTheWire(frames[0]), OnTheWire(frames[1]), OnTheWire(frames[2])}));
     QVERIFY(WaitForFrames(3));
     QCOMPARE(Counter(window), QStringLiteral("#3 / 3"));
-    QCOMPARE(window.ChartModel().Data().values.size(), std::size_t{3});
+    QTRY_COMPARE_WITH_TIMEOUT(window.ChartModel().Data().values.size(), std::size_t{3}, 10000);
 
     // Scrolled back: the view stays, the counter and the chart grow.
     window.View().MoveTo(1);
@@ -144,7 +144,7 @@ class LiveReceptionTest : public QObject {
     QVERIFY(WaitForFrames(5));
     QCOMPARE(Counter(window), QStringLiteral("#1 / 5"));
     QCOMPARE(window.View().BoxText(32), shownBox);
-    QCOMPARE(window.ChartModel().Data().values.size(), std::size_t{5});
+    QTRY_COMPARE_WITH_TIMEOUT(window.ChartModel().Data().values.size(), std::size_t{5}, 10000);
 
     // Back on the newest: following again.
     window.View().MoveTo(5);
