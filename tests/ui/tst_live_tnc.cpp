@@ -351,10 +351,16 @@ class LiveTncTest : public QObject {
     QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
              QStringLiteral("Connected to %1:9600: 3 telemetry frames, 0 other frames").arg(ptys[0]));
     QCOMPARE(window.View().CounterText(), QStringLiteral("#3 / 3"));
-    window.Live().Disconnect();
+
+    // The line goes away, as when a USB adapter is pulled out.
     line.close();
     pair.kill();
     pair.waitForFinished(5000);
+    QVERIFY(QTest::qWaitFor([&] { return reception.CurrentState() == LiveReception::State::Waiting; }, kWaitMs));
+    QVERIFY2(window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text().startsWith(
+                 QStringLiteral("Connection to %1:9600 lost (").arg(ptys[0])),
+             qPrintable(window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text()));
+    window.Live().Disconnect();
     QCOMPARE(test::ReadRecordedLog(reception.LogPath()).frames, frames);
   }
 };
