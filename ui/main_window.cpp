@@ -19,6 +19,7 @@
 #include "ui/channel_chart_model.h"
 #include "ui/channel_grid.h"
 #include "settings/conf_ini.h"
+#include "ui/user_folders.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
 #include "ui/window_layout.h"
@@ -89,7 +90,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       session_(*regional_.dateFormatter),
       frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
       open_(session_, frameView_),
-      chooseLogFiles_(SystemLogFileDialog(this)),
+      chooseLogFiles_(SystemLogFileDialog(this, &LastLogFolder)),
       showMessage_(SystemMessageBox(this)),
       chooseTnc_(SystemConnectDialog(this)) {
   setObjectName(object_names::kMainWindow);
@@ -262,11 +263,15 @@ void MainWindow::ShowScrollRange() {
 void MainWindow::ApplyConfIni(const QString& programFolder) {
   const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
   imagePath_ = folder;
-  QFile file(folder + QStringLiteral("conf.ini"));
-  if (!file.open(QIODevice::ReadOnly)) return;
+  QFile file(ConfIniToRead(folder));
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+  confIniRead_ = file.fileName();
   const QByteArray bytes = file.readAll();
   const ConfIniSettings settings = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
-  if (settings.imagePath) imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+  if (settings.imagePath) {
+    imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+    imagePathFromConfIni_ = true;
+  }
   if (settings.screenshotShown) screenshotButton_->setVisible(*settings.screenshotShown);
 }
 
@@ -274,6 +279,7 @@ void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
+  connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 
   live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
@@ -315,6 +321,16 @@ void MainWindow::OpenKissfile() {
   }
 }
 
+void MainWindow::OpenLogFiles(const QStringList& paths) {
+  if (open_.Run([paths]() -> std::optional<QStringList> { return paths; }) == OpenCommand::Outcome::TooManyFiles) {
+    showMessage_({UntitledMessageTitle(), kTooManyFilesText});
+  }
+}
+
+QString MainWindow::PictureFolder() const {
+  return imagePathFromConfIni_ ? imagePath_ : DefaultPictureFolder(imagePath_);
+}
+
 void MainWindow::ShowLoadSummary() {
   const RecordStore& store = session_.Store();
   statusLine_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
@@ -327,7 +343,8 @@ void MainWindow::TakeScreenshot() {
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
   screenshot_.Capture(*centralWidget());
-  const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile());
+  const Screenshot::SaveResult result =
+      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();
@@ -336,7 +353,7 @@ void MainWindow::TakeScreenshot() {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  statusLine_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+  statusLine_->setText(Screenshot::ConvertedText(result.path));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

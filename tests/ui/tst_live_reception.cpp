@@ -13,7 +13,7 @@
 
 #include "ui/channel_chart_model.h"
 #include "ui/live_command.h"
-#include "ui/live_options.h"
+#include "ui/command_line.h"
 #include "live_test_support.h"
 
 namespace tavin1 {
@@ -110,19 +110,19 @@ class LiveReceptionTest : public QObject {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(QString, shown);
-    QCommandLineParser parser;
-    AddLiveOptions(parser);
-    QVERIFY(parser.parse({QStringLiteral("tavin1-decoder"), QStringLiteral("--connect"), text,
-                          QStringLiteral("--record-dir"), QStringLiteral("/srv/passes")}));
-    QString error;
-    const std::optional<LiveStartOptions> options = LiveOptionsFrom(parser, error);
-    QCOMPARE(options.has_value(), valid);
+    const StartOptions options =
+        ParseStartOptions({QStringLiteral("--connect"), text, QStringLiteral("--record-dir"), QStringLiteral("/srv/passes")},
+                          QStringLiteral("/home/op"));
+    QCOMPARE(options.connect.has_value(), valid);
     if (!valid) {
-      QCOMPARE(error, QStringLiteral("--connect takes HOST:PORT or DEVICE:SPEED, not '%1'").arg(text));
+      QCOMPARE(options.exitCode, std::optional<int>(kStartExitUsage));
+      QCOMPARE(options.error, QStringLiteral("tavin1-decoder: --connect takes HOST:PORT or DEVICE:SPEED, not '%1'; "
+                                             "try 'tavin1-decoder --help'\n")
+                                  .arg(text));
       return;
     }
-    QCOMPARE(options->connect->Text(), shown);
-    QCOMPARE(options->recordFolder, QStringLiteral("/srv/passes"));
+    QCOMPARE(options.connect->Text(), shown);
+    QCOMPARE(options.recordFolder, QStringLiteral("/srv/passes"));
   }
 
   void followsTheNewestFrameUnlessScrolledBack() {
