@@ -299,7 +299,8 @@ void MainWindow::TakeScreenshot() {
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
   screenshot_.Capture(*centralWidget());
-  const Screenshot::SaveResult result = screenshot_.Save(PictureFolder(), open_.CurrentInputFile());
+  const Screenshot::SaveResult result =
+      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();
@@ -308,7 +309,7 @@ void MainWindow::TakeScreenshot() {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  statusLine_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+  statusLine_->setText(Screenshot::ConvertedText(result.path));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
