@@ -1,6 +1,10 @@
-// Log file to CSV file, the path of tavin1-csv, beside reading the same log
-// as `cat LOG > /dev/null` does. The log (1 million telemetry frames, with
-// timestamp records and clutter) is generated into the temp folder once.
+// Log file to CSV file, the path of tavin1-csv, beside what moving the same
+// bytes costs: copying the CSV it wrote into a new file and syncing it (the
+// floor for any writer of that CSV), and reading the log as
+// `cat LOG > /dev/null` does. The one-thread runs read, decode, format and
+// write one after the other, as the tool did before its pipeline. The log
+// (1 million telemetry frames, with timestamp records and clutter) is
+// generated into the temp folder once.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,6 +18,9 @@
 
 #include "cli/csv_batch.h"
 #include "export/atomic_file.h"
+#include "export/csv_writer.h"
+#include "ingest/kiss_log_file.h"
+#include "telemetry/frame_decoder.h"
 #include "tools/log_generator.h"
 
 namespace {
@@ -27,6 +34,7 @@ class BenchLog {
     std::filesystem::create_directories(folder_);
     log_ = (folder_ / "bench.kss").string();
     csv_ = (folder_ / "bench.csv").string();
+    copy_ = (folder_ / "copy.csv").string();
     tavin1::LogGeneratorOptions options;
     options.telemetryFrames = kFrames;
     std::FILE* out = std::fopen(log_.c_str(), "wb");
@@ -43,12 +51,14 @@ class BenchLog {
 
   const std::string& Log() const { return log_; }
   const std::string& Csv() const { return csv_; }
+  const std::string& Copy() const { return copy_; }
   std::uint64_t Bytes() const { return bytes_; }
 
  private:
   std::filesystem::path folder_;
   std::string log_;
   std::string csv_;
+  std::string copy_;
   std::uint64_t bytes_ = 0;
 };
 
@@ -80,39 +90,113 @@ void SetCounters(benchmark::State& state, std::uint64_t frames, std::uint64_t cs
   state.counters["csv_MiB"] = static_cast<double>(csvBytes) / (1024.0 * 1024.0);
 }
 
-// What tavin1-csv -o does: stream the log, write the CSV atomically.
-void BM_LogToCsvFile(benchmark::State& state) {
+// The tool's path before the pipeline: one thread decodes each frame as the
+// reader hands it on, formats its line and writes every 1 MiB.
+class OneThreadCsv final : public tavin1::KissFrameHandler {
+ public:
+  OneThreadCsv(tavin1::CsvBlockWriter& out, char separator) : out_(out), separator_(separator) {
+    tavin1::AppendCsvHeader(buffer_, tavin1::CatalogueCaptions());
+  }
+  void OnTelemetryFrame(const tavin1::KissLogReader& reader) override {
+    tavin1::DecodeTelemetryChannels(reader.Frame(), reader.CurrentReceiveTime(), record_);
+    tavin1::AppendCsvRecordLine(buffer_, record_, separator_);
+    ++frames;
+    if (buffer_.size() >= (std::size_t{1} << 20)) Flush();
+  }
+  bool Flush() {
+    const bool ok = out_.WriteBlock(buffer_);
+    buffer_.clear();
+    return ok;
+  }
+  std::uint64_t frames = 0;
+
+ private:
+  tavin1::CsvBlockWriter& out_;
+  char separator_;
+  tavin1::TelemetryRecord record_;
+  std::string buffer_;
+};
+
+std::uint64_t OneThreadLogToCsv(tavin1::CsvBlockWriter& out) {
+  OneThreadCsv csv(out, Options().decimalSeparator);
+  tavin1::KissLogReader reader(false);
+  tavin1::StreamKissLogFile(Log().Log(), reader, csv);
+  csv.Flush();
+  return csv.frames;
+}
+
+// Deleting the previous run's 400 MiB is the file system's business, not the
+// conversion's (and slow where the disk is mounted with discard).
+void RemoveUntimed(benchmark::State& state, const std::string& path) {
+  state.PauseTiming();
+  std::filesystem::remove(path);
+  state.ResumeTiming();
+}
+
+// What tavin1-csv -o does: stream the log, write the CSV atomically, synced
+// to the disk before it replaces the target.
+template <bool kPipeline>
+void LogToCsvFile(benchmark::State& state) {
   const std::vector<std::string> logs{Log().Log()};
   const tavin1::CsvBatchOptions options = Options();
   std::uint64_t frames = 0;
   for (auto _ : state) {
-    // Deleting the previous run's 400 MiB is the file system's business, not
-    // the conversion's (and slow where the disk is mounted with discard).
-    state.PauseTiming();
-    std::filesystem::remove(Log().Csv());
-    state.ResumeTiming();
+    RemoveUntimed(state, Log().Csv());
     tavin1::AtomicFile file;
     tavin1::AtomicFileBlockWriter writer(file);
     if (!file.Open(Log().Csv())) state.SkipWithError(file.Error().c_str());
-    frames = tavin1::WriteLogsAsCsv(logs, options, writer).frames;
-    if (!file.Commit()) state.SkipWithError(file.Error().c_str());
+    frames = kPipeline ? tavin1::WriteLogsAsCsv(logs, options, writer).frames : OneThreadLogToCsv(writer);
+    if (!file.Commit(/*sync=*/true)) state.SkipWithError(file.Error().c_str());
   }
   SetCounters(state, frames, std::filesystem::file_size(Log().Csv()));
 }
 
+void BM_LogToCsvFile(benchmark::State& state) { LogToCsvFile<true>(state); }
+void BM_LogToCsvFileOneThread(benchmark::State& state) { LogToCsvFile<false>(state); }
+
+// The floor: `cat CSV > COPY && sync COPY` for the CSV the run above wrote.
+void BM_CopyCsvFile(benchmark::State& state) {
+  if (!std::filesystem::exists(Log().Csv())) {
+    tavin1::AtomicFile file;
+    tavin1::AtomicFileBlockWriter writer(file);
+    const std::vector<std::string> logs{Log().Log()};
+    if (!file.Open(Log().Csv())) state.SkipWithError(file.Error().c_str());
+    tavin1::WriteLogsAsCsv(logs, Options(), writer);
+    if (!file.Commit()) state.SkipWithError(file.Error().c_str());
+  }
+  std::vector<char> chunk(std::size_t{1} << 20);
+  for (auto _ : state) {
+    RemoveUntimed(state, Log().Copy());
+    const int in = ::open(Log().Csv().c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(Log().Copy().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ssize_t n;
+    while ((n = ::read(in, chunk.data(), chunk.size())) > 0) {
+      if (::write(out, chunk.data(), static_cast<std::size_t>(n)) != n) state.SkipWithError("write failed");
+    }
+    if (::fsync(out) != 0) state.SkipWithError("fsync failed");
+    ::close(out);
+    ::close(in);
+  }
+  SetCounters(state, kFrames, std::filesystem::file_size(Log().Copy()));
+}
+
 // The same without the file: reading, decoding and formatting alone.
-void BM_LogToCsvDiscarded(benchmark::State& state) {
+template <bool kPipeline>
+void LogToCsvDiscarded(benchmark::State& state) {
   const std::vector<std::string> logs{Log().Log()};
   const tavin1::CsvBatchOptions options = Options();
   std::uint64_t frames = 0;
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     DiscardWriter writer;
-    frames = tavin1::WriteLogsAsCsv(logs, options, writer).frames;
+    frames = kPipeline ? tavin1::WriteLogsAsCsv(logs, options, writer).frames : OneThreadLogToCsv(writer);
     bytes = writer.bytes;
   }
   SetCounters(state, frames, bytes);
 }
+
+void BM_LogToCsvDiscarded(benchmark::State& state) { LogToCsvDiscarded<true>(state); }
+void BM_LogToCsvDiscardedOneThread(benchmark::State& state) { LogToCsvDiscarded<false>(state); }
 
 // cat LOG > /dev/null: 1 MiB reads, each written to /dev/null.
 void BM_CatLog(benchmark::State& state) {
@@ -131,7 +215,10 @@ void BM_CatLog(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LogToCsvFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CopyCsvFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LogToCsvFileOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LogToCsvDiscarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LogToCsvDiscardedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CatLog)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
