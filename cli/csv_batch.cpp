@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "export/csv_writer.h"
+#include "export/export_file.h"
+#include "export/export_names.h"
 #include "ingest/kiss_log_file.h"
 #include "telemetry/frame_decoder.h"
 #include "telemetry/value_format.h"
@@ -234,6 +236,24 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
   result.frames = pipeline.FramesWritten();
   result.writeFailed = pipeline.Failed();
   return result;
+}
+
+ExportResult WriteLogsToCsvFile(const std::string& target, std::span<const std::string> logs,
+                                const CsvBatchOptions& options) {
+  for (const std::string& log : logs) {
+    if (NamesSameFile(target, log)) return FailedResult(target, kWouldReplaceLogReason);
+  }
+  AtomicFile file;
+  if (!file.Open(target)) return FailedResult(target, file.Error());
+  AtomicFileBlockWriter writer(file);
+  const CsvBatchResult result = WriteLogsAsCsv(logs, options, writer);
+  if (result.writeFailed) return FailedResult(target, file.Error());
+  for (const CsvBatchLogReport& log : result.logs) {
+    if (!log.readable) return FailedResult(target, log.path + ": " + log.error);
+  }
+  // The user may pull the file away right after the status line says so.
+  if (!file.Commit(/*sync=*/true)) return FailedResult(target, file.Error());
+  return CsvWrittenResult(target, result.frames);
 }
 
 }  // namespace tavin1

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/atomic_file.h"
+#include "export/export_result.h"
 #include "ingest/kiss_log_reader.h"
 
 namespace tavin1 {
@@ -88,5 +89,11 @@ struct CsvBatchResult {
 // usual line length.
 CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchOptions& options,
                               CsvBlockWriter& out, CsvBatchObserver* observer = nullptr);
+
+// The window's "Write CSV File": the CSV of `logs` into `target`, replaced in
+// one step and synced before it shows, never over one of the logs. A log that
+// cannot be read now fails the export, as it fails the batch tool.
+ExportResult WriteLogsToCsvFile(const std::string& target, std::span<const std::string> logs,
+                                const CsvBatchOptions& options);
 
 }  // namespace tavin1
