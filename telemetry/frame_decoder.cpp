@@ -152,14 +152,16 @@ char CallSignCharacter(std::uint8_t byte) {
 
 }  // namespace
 
-std::string CallSignText(const FrameBuffer& frame) {
-  std::string text;
-  text.reserve(16);
-  for (int p = 9; p <= 14; ++p) text += CallSignCharacter(frame[p]);
-  text += " -> ";
-  for (int p = 2; p <= 7; ++p) text += CallSignCharacter(frame[p]);
-  return text;
+CallSigns CallSignsOf(const FrameBuffer& frame) {
+  CallSigns signs;
+  auto* out = signs.chars.data();
+  for (int p = 9; p <= 14; ++p) *out++ = CallSignCharacter(frame[p]);
+  for (const char c : {' ', '-', '>', ' '}) *out++ = c;
+  for (int p = 2; p <= 7; ++p) *out++ = CallSignCharacter(frame[p]);
+  return signs;
 }
+
+std::string CallSignText(const FrameBuffer& frame) { return std::string(CallSignsOf(frame).Text()); }
 
 void DecodeTelemetryChannels(const FrameBuffer& frame, std::string_view receiveTime, TelemetryRecord& record) {
   record.receiveTime.assign(receiveTime);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ namespace tavin1 {
 // "SOURCE -> DEST  ": source call sign (positions 9-14), " -> ", destination
 // (2-7); each character is the byte / 2, halves to the even neighbour, so
 // always 16 bytes. Codes above 127 are kept as bytes.
+struct CallSigns {
+  std::array<char, 16> chars{};
+  std::string_view Text() const { return {chars.data(), chars.size()}; }
+};
+CallSigns CallSignsOf(const FrameBuffer& frame);
 std::string CallSignText(const FrameBuffer& frame);
 
 // The receive time and the 68 channels alone: all the CSV holds. The batch

@@ -1,6 +1,6 @@
 #include "telemetry/telemetry_session.h"
 
-#include "telemetry/frame_decoder.h"
+#include "ingest/hex_text.h"
 
 namespace tavin1 {
 
@@ -13,42 +13,55 @@ void TelemetrySession::ResetRecords() {
   uploadCount_ = 0;
 }
 
-void TelemetrySession::OnTelemetryFrame(const KissLogReader& reader) {
-  // The call signs are shown for every frame decoded, stored or not.
-  if (observer_ != nullptr) observer_->OnCallSigns(CallSignText(reader.Frame()));
+FrameAppend TelemetrySession::AppendFrame(const FrameBuffer& frame, std::string_view receiveTime) {
+  FrameAppend change;
+  change.callSigns = CallSignsOf(frame);
   TelemetryRecord* record = store_.BeginRecord();
-  if (record == nullptr) return;
-  DecodeTelemetryFrame(reader.Frame(), reader.CurrentReceiveTime(), dateFormatter_, *record);
+  change.recordCount = store_.RecordCount();
+  if (record == nullptr) return change;
+  DecodeTelemetryFrame(frame, receiveTime, dateFormatter_, *record);
   if (uploadCount_ == uploadList_.size()) uploadList_.emplace_back();
-  uploadList_[uploadCount_++] = reader.FrameHexText();
+  std::string& hex = uploadList_[uploadCount_++];
+  hex.clear();
+  // Bytes 2 to 149: the frame without its command byte.
+  AppendHexText(hex, std::span(frame.bytes.data() + 2, KissLogReader::kTelemetryFrameLength - 1));
+  change.stored = true;
+  return change;
 }
 
-LoadReport TelemetrySession::Finish(std::string path, const LogFileResult& result, std::uint64_t storedBefore,
-                                    std::uint64_t notStoredBefore) {
+void TelemetrySession::OnTelemetryFrame(const KissLogReader& reader) {
+  lastCallSigns_ = AppendFrame(reader.Frame(), reader.CurrentReceiveTime()).callSigns;
+}
+
+LoadReport TelemetrySession::BeginReport(std::string path) const {
   LoadReport report;
   report.path = std::move(path);
+  report.stored = static_cast<std::uint64_t>(store_.RecordCount());
+  report.notStored = store_.NotStored();
+  return report;
+}
+
+void TelemetrySession::FinishReport(LoadReport& report, const LogFileResult& result) {
   report.readable = result.readable;
   report.error = result.error;
   report.bytesRead = result.bytesRead;
   report.counts = result.counts;
-  report.stored = static_cast<std::uint64_t>(store_.RecordCount()) - storedBefore;
-  report.notStored = store_.NotStored() - notStoredBefore;
-  if (observer_ != nullptr) observer_->OnLogFinished();
-  return report;
+  report.stored = static_cast<std::uint64_t>(store_.RecordCount()) - report.stored;
+  report.notStored = store_.NotStored() - report.notStored;
+  if (lastCallSigns_) report.lastCallSigns = std::string(lastCallSigns_->Text());
+  lastCallSigns_.reset();
 }
 
 LoadReport TelemetrySession::LoadKissLog(const std::string& path) {
-  const auto storedBefore = static_cast<std::uint64_t>(store_.RecordCount());
-  const std::uint64_t notStoredBefore = store_.NotStored();
-  const LogFileResult result = ReadKissLogFile(path, reader_, *this);
-  return Finish(path, result, storedBefore, notStoredBefore);
+  LoadReport report = BeginReport(path);
+  FinishReport(report, ReadKissLogFile(path, reader_, *this));
+  return report;
 }
 
 LoadReport TelemetrySession::LoadKissBytes(std::span<const std::uint8_t> bytes, std::string name) {
-  const auto storedBefore = static_cast<std::uint64_t>(store_.RecordCount());
-  const std::uint64_t notStoredBefore = store_.NotStored();
-  const LogFileResult result = ReadKissLogBytes(bytes, reader_, *this);
-  return Finish(std::move(name), result, storedBefore, notStoredBefore);
+  LoadReport report = BeginReport(std::move(name));
+  FinishReport(report, ReadKissLogBytes(bytes, reader_, *this));
+  return report;
 }
 
 }  // namespace tavin1

@@ -1,27 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ingest/frame_buffer.h"
 #include "ingest/kiss_log_file.h"
 #include "ingest/kiss_log_reader.h"
+#include "telemetry/frame_decoder.h"
 #include "telemetry/record_store.h"
 #include "telemetry/time_conversions.h"
 
 namespace tavin1 {
 
-// What the window does for the session: show the call signs of the frame
-// decoded last, and after each log select channel 32 and refresh the view.
-class SessionObserver {
- public:
-  virtual ~SessionObserver() = default;
-  virtual void OnCallSigns(std::string_view text) = 0;
-  virtual void OnLogFinished() = 0;
+// What one telemetry frame did to the session.
+struct FrameAppend {
+  bool stored = false;     // false: all 1000 slots were taken, the frame was only counted
+  int recordCount = 0;     // frames in the store now
+  CallSigns callSigns;     // of this frame, stored or not ("SOURCE -> DEST  ")
 };
 
+// How one log went. The session never calls anyone back: whoever started
+// the load reads this and updates what it shows.
 struct LoadReport {
   std::string path;
   bool readable = true;
@@ -30,21 +33,38 @@ struct LoadReport {
   KissCounts counts;
   std::uint64_t stored = 0;     // telemetry frames put into the store
   std::uint64_t notStored = 0;  // telemetry frames beyond the 1000th slot
+  // The call signs of the last telemetry frame the log held; empty when it
+  // held none.
+  std::optional<std::string> lastCallSigns;
 };
 
 // The decoder state of one program run: the reader (frame buffer, receive
 // time), the record store and the upload list, owned by the caller.
+//
+// Frames come in one at a time through AppendFrame; a log file is just many
+// of them. A feeder (a file load now, a live connection later) appends the
+// frames, then refreshes what it shows from the store:
+//
+//   session.ResetRecords();              // a new load: the store counts from 0
+//   for (each telemetry frame received) {
+//     const FrameAppend change = session.AppendFrame(frame, receiveTime);
+//     ... show change.callSigns.Text(), change.recordCount ...
+//   }
 class TelemetrySession final : private KissFrameHandler {
  public:
   explicit TelemetrySession(const DateTimeFormatter& dateFormatter);
 
-  void SetObserver(SessionObserver* observer) { observer_ = observer; }
-
   // Starts a load: RecordCount 0, upload list empty. Slots are kept.
   void ResetRecords();
 
-  // Decodes one log into the store behind the records already there, then
-  // tells the observer the log is done (also when it could not be read).
+  // Decodes one 149-byte telemetry frame (positions 1 to 149 of `frame`,
+  // position 1 the KISS command byte) received at `receiveTime` into the
+  // next slot, and adds its hex text to the upload list. Past the 1000th
+  // slot the frame is counted as not stored and nothing else changes.
+  FrameAppend AppendFrame(const FrameBuffer& frame, std::string_view receiveTime);
+
+  // Appends every telemetry frame of one log, read in blocks, behind the
+  // records already there.
   LoadReport LoadKissLog(const std::string& path);
   // The same for a log already in memory.
   LoadReport LoadKissBytes(std::span<const std::uint8_t> bytes, std::string name = {});
@@ -59,17 +79,19 @@ class TelemetrySession final : private KissFrameHandler {
 
  private:
   void OnTelemetryFrame(const KissLogReader& reader) override;
-  LoadReport Finish(std::string path, const LogFileResult& result, std::uint64_t storedBefore,
-                    std::uint64_t notStoredBefore);
+  LoadReport BeginReport(std::string path) const;
+  void FinishReport(LoadReport& report, const LogFileResult& result);
 
   const DateTimeFormatter& dateFormatter_;
-  SessionObserver* observer_ = nullptr;
-  KissLogReader reader_;
+  // Hex text is built here for stored frames only, not by the reader for
+  // every piece of a log.
+  KissLogReader reader_{false};
   RecordStore store_;
   // Lines beyond uploadCount_ are kept from earlier loads so that their
   // memory is reused instead of allocated per frame.
   std::vector<std::string> uploadList_;
   std::size_t uploadCount_ = 0;
+  std::optional<CallSigns> lastCallSigns_;  // of the log being read
 };
 
 }  // namespace tavin1

@@ -30,25 +30,6 @@ QColor FrameView::BoxColour(int channel) const {
   return channel == highlighted_ ? kSelectedBoxColour : kBoxColour;
 }
 
-void FrameView::ApplyMaximum() {
-  const int before = scroll_.Position();
-  const int maximumBefore = scroll_.Maximum();
-  scroll_.SetMaximum(store_.RecordCount());
-  if (scroll_.Maximum() != maximumBefore) emit ScrollRangeChanged();
-  if (scroll_.Position() != before) {
-    // The scroll bar moved by itself; it reacts as to any other move.
-    emit PositionChanged();
-    NavigationRefresh();
-  }
-}
-
-void FrameView::WriteCounter() {
-  QString text = QStringLiteral("#%1 / %2").arg(scroll_.Position()).arg(scroll_.Maximum());
-  if (counter_ == text) return;
-  counter_ = std::move(text);
-  emit CounterChanged();
-}
-
 void FrameView::SetBoxText(int channel, QString text) {
   QString& box = boxTexts_[Index(channel)];
   if (box == text) return;
@@ -56,28 +37,42 @@ void FrameView::SetBoxText(int channel, QString text) {
   emit BoxTextChanged(channel);
 }
 
-void FrameView::ShowCurrentFrame() {
-  ApplyMaximum();
-  WriteCounter();
+void FrameView::Refresh(WhenEmpty whenEmpty) {
+  const int maximumBefore = scroll_.Maximum();
+  const bool moved = scroll_.SetMaximum(store_.RecordCount());
+  if (scroll_.Maximum() != maximumBefore) emit ScrollRangeChanged();
+  // The scroll bar moved by itself; it reacts as to any other move.
+  if (moved) emit PositionChanged();
+  SetHighlight(checkedOption_);
+
+  // With nothing stored the position 1 stands above the maximum 0.
+  if (scroll_.Position() > scroll_.Maximum() && whenEmpty == WhenEmpty::KeepShown) return;
+
+  QString counter = QStringLiteral("#%1 / %2").arg(scroll_.Position()).arg(scroll_.Maximum());
+  if (counter != counter_) {
+    counter_ = std::move(counter);
+    emit CounterChanged();
+  }
   // The slot is not checked against the number of stored frames: with none
   // stored, slot 1 still shows whatever an earlier load left in it.
-  const TelemetryRecord* record = store_.Slot(scroll_.Position());
-  if (record == nullptr) return;
+  if (const TelemetryRecord* record = store_.Slot(scroll_.Position())) ShowFrame(*record);
+}
 
+void FrameView::ShowFrame(const TelemetryRecord& record) {
   const auto& catalogue = ChannelCatalogue();
   for (int channel = 0; channel < kChannelCount; ++channel) {
-    const auto text = FormatForDisplay(record->channels[Index(channel)], catalogue[Index(channel)].format,
+    const auto text = FormatForDisplay(record.channels[Index(channel)], catalogue[Index(channel)].format,
                                        context_);
     // No text: the box keeps what it showed (the OBC selector beyond 0 and 1).
     if (text) SetBoxText(channel, QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
   }
 
-  QString obcTime = QStringLiteral("OBC: ") + QString::fromUtf8(record->obcTime.data(),
-                                                                static_cast<qsizetype>(record->obcTime.size()));
-  QString receiveTime = QString::fromLatin1(record->receiveTime.data(),
-                                            static_cast<qsizetype>(record->receiveTime.size()));
-  QString uptime = QStringLiteral("up: ") + QString::fromUtf8(record->uptime.data(),
-                                                             static_cast<qsizetype>(record->uptime.size()));
+  QString obcTime = QStringLiteral("OBC: ") + QString::fromUtf8(record.obcTime.data(),
+                                                                static_cast<qsizetype>(record.obcTime.size()));
+  QString receiveTime = QString::fromLatin1(record.receiveTime.data(),
+                                            static_cast<qsizetype>(record.receiveTime.size()));
+  QString uptime = QStringLiteral("up: ") + QString::fromUtf8(record.uptime.data(),
+                                                             static_cast<qsizetype>(record.uptime.size()));
   if (obcTime != obcTime_ || receiveTime != receiveTime_ || uptime != uptime_) {
     obcTime_ = std::move(obcTime);
     receiveTime_ = std::move(receiveTime);
@@ -86,15 +81,8 @@ void FrameView::ShowCurrentFrame() {
   }
 }
 
-void FrameView::NavigationRefresh() {
-  ApplyMaximum();
-  if (scroll_.Position() > scroll_.Maximum()) return;
-  WriteCounter();
-  ShowCurrentFrame();
-}
-
 void FrameView::SetHighlight(int channel) {
-  if (highlighted_ == channel) return;
+  if (highlighted_ == channel || channel == kNoChannel) return;
   const int previous = highlighted_;
   highlighted_ = channel;
   if (previous != kNoChannel) emit BoxColourChanged(previous);
@@ -120,21 +108,26 @@ void FrameView::SelectChannel(int channel) {
     checkedOption_ = channel;
     emit CheckedOptionChanged();
   }
-  SetHighlight(channel);
-
-  ApplyMaximum();
-  ShowCurrentFrame();
+  Refresh(WhenEmpty::ShowSlot1);
   emit ChartRequested(channel);
 }
 
 void FrameView::MoveTo(int position) {
   if (!scroll_.MoveTo(position)) return;
   emit PositionChanged();
-  NavigationRefresh();
+  Refresh();
 }
 
 void FrameView::ClearValueBoxes() {
   for (int channel = 0; channel < kChannelCount; ++channel) SetBoxText(channel, QString());
+}
+
+void FrameView::ShowCallSigns(std::string_view callSigns) {
+  // The call signs are 8-bit characters as received.
+  QString text = QString::fromLatin1(callSigns.data(), static_cast<qsizetype>(callSigns.size()));
+  if (text == callSigns_) return;
+  callSigns_ = std::move(text);
+  emit CallSignsChanged();
 }
 
 }  // namespace tavin1

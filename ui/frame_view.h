@@ -15,9 +15,10 @@
 namespace tavin1 {
 
 // What the channel grid, the frame labels, the counter and the scroll bar
-// show, and the three operations that change it: showing the frame under the
-// scroll bar, the refresh after the scroll bar moved, and selecting a
-// channel. Widgets render it from the signals; it never reads them back.
+// show. Refresh() works all of it out from the store and the scroll position
+// in one pass; moving the scroll bar and selecting a channel change the
+// position or the selection and refresh. Widgets render it from the signals;
+// it never reads them back.
 class FrameView final : public QObject, public ChannelControls {
   Q_OBJECT
 
@@ -32,16 +33,25 @@ class FrameView final : public QObject, public ChannelControls {
   void SetChannelCaption(int channel, std::string_view caption) override;
   void SetChannelUnit(int channel, std::string_view unit) override;
 
-  // Writes the frame at the scroll position into the boxes and labels.
-  void ShowCurrentFrame();
-  // What follows a move of the scroll bar.
-  void NavigationRefresh();
+  // Whether the frame under the position is shown when nothing is stored.
+  enum class WhenEmpty {
+    KeepShown,  // counter, boxes and labels keep what they showed
+    ShowSlot1,  // "#1 / 0", and slot 1 as an earlier load left it
+  };
+
+  // Brings the scroll range and position in line with the store, then
+  // writes the counter, the boxes, the frame labels and the highlight for
+  // the frame under the position. Emits a signal only for what changed.
+  void Refresh(WhenEmpty whenEmpty = WhenEmpty::KeepShown);
   // A click on the channel's option button: ticks it, clears every other
-  // button, highlights its box, shows the frame and asks for its chart.
+  // button, highlights its box, shows the frame (slot 1 even with nothing
+  // stored) and asks for its chart.
   void SelectChannel(int channel);
   // The user moved the scroll bar (or asked for a frame on the chart).
   void MoveTo(int position);
   void ClearValueBoxes();
+  // The call signs of the frame decoded last, stored or not.
+  void ShowCallSigns(std::string_view callSigns);
 
   const QString& Caption(int channel) const { return captions_[Index(channel)]; }
   const QString& Unit(int channel) const { return units_[Index(channel)]; }
@@ -55,6 +65,7 @@ class FrameView final : public QObject, public ChannelControls {
   const QString& ReceiveTimeText() const { return receiveTime_; }
   const QString& UptimeText() const { return uptime_; }
   const QString& ChartCaption() const { return chartCaption_; }
+  const QString& CallSignsText() const { return callSigns_; }
 
   const ScrollRange& Scroll() const { return scroll_; }
 
@@ -67,6 +78,7 @@ class FrameView final : public QObject, public ChannelControls {
   void CounterChanged();
   void FrameLabelsChanged();
   void ChartCaptionChanged();
+  void CallSignsChanged();
   void ScrollRangeChanged();
   void PositionChanged();
   // The selection is done; the chart of `channel` is to be drawn.
@@ -76,8 +88,7 @@ class FrameView final : public QObject, public ChannelControls {
   static std::size_t Index(int channel) { return static_cast<std::size_t>(channel); }
   static bool IsChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
 
-  void ApplyMaximum();
-  void WriteCounter();
+  void ShowFrame(const TelemetryRecord& record);
   void SetBoxText(int channel, QString text);
   void SetHighlight(int channel);
 
@@ -97,6 +108,7 @@ class FrameView final : public QObject, public ChannelControls {
   QString receiveTime_;
   QString uptime_;
   QString chartCaption_;
+  QString callSigns_;
 };
 
 }  // namespace tavin1

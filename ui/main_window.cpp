@@ -30,8 +30,6 @@
 namespace tavin1 {
 namespace {
 
-constexpr int kChannelAfterLoad = 32;
-
 // The layout was drawn for an 8.25 point sans-serif font; named fonts keep
 // their size and weight in the default sans-serif family.
 QFont FormFont(double pointSize = 8.25, bool bold = false) {
@@ -112,13 +110,11 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   WireFrameView();
   WireCommands();
 
-  session_.SetObserver(this);
   InitChannelCatalogue(session_.Store(), &frameView_);
   ApplyConfIni(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
 }
 
 MainWindow::~MainWindow() {
-  session_.SetObserver(nullptr);
   delete info_.data();  // the Info window has no owner; the program ends with this window
 }
 
@@ -227,6 +223,8 @@ void MainWindow::WireFrameView() {
     receiveTimeLabel_->setText(frameView_.ReceiveTimeText());
     uptimeLabel_->setText(frameView_.UptimeText());
   });
+  connect(&frameView_, &FrameView::CallSignsChanged, this,
+          [this] { callSignsLabel_->setText(frameView_.CallSignsText()); });
   connect(&frameView_, &FrameView::ChartCaptionChanged, this,
           [this] { chartFrame_->setTitle(frameView_.ChartCaption()); });
   connect(&frameView_, &FrameView::ScrollRangeChanged, this, &MainWindow::ShowScrollRange);
@@ -308,15 +306,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // Loaded once the drop is over, so the program the files came from is not
   // kept waiting while they are decoded.
   QMetaObject::invokeMethod(this, [this, paths] { open_.LoadSelection(paths); }, Qt::QueuedConnection);
-}
-
-void MainWindow::OnCallSigns(std::string_view text) {
-  callSignsLabel_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-void MainWindow::OnLogFinished() {
-  frameView_.SelectChannel(kChannelAfterLoad);
-  frameView_.NavigationRefresh();
 }
 
 void MainWindow::ShowInfo() {

@@ -40,7 +40,7 @@ class QtChartsChannelChart;
 // The main window: assembles the channel grid, the frame labels, the chart and the
 // bottom row, wires them to the frame view and the chart model, and applies
 // conf.ini at start-up.
-class MainWindow final : public QMainWindow, private SessionObserver {
+class MainWindow final : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -81,9 +81,6 @@ class MainWindow final : public QMainWindow, private SessionObserver {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void OnCallSigns(std::string_view text) override;
-  void OnLogFinished() override;
-
   void BuildChannelFrames(QWidget* area);
   void BuildFrameLabels(QWidget* area);
   void BuildChartFrame(QWidget* area);

@@ -27,6 +27,13 @@ qsizetype DialogTextLength(const QStringList& paths) {
   return length + 1;
 }
 
+// After each log, whether it could be read or not: its last call signs,
+// channel 32 selected and charted, the view refreshed.
+void OpenCommand::ShowLoadedLog(const LoadReport& report) {
+  if (report.lastCallSigns) view_.ShowCallSigns(*report.lastCallSigns);
+  view_.SelectChannel(kChannelAfterLoad);
+}
+
 OpenCommand::OpenCommand(TelemetrySession& session, FrameView& view, QObject* parent)
     : QObject(parent), session_(session), view_(view) {}
 
@@ -77,6 +84,7 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     // Lets the status line show the path before the window goes quiet.
     QCoreApplication::processEvents();
     reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
+    ShowLoadedLog(reports.back());
     if (reports.back().readable) readable.append(path);
   }
   loadedLogs_ = readable;

@@ -33,6 +33,7 @@ class OpenCommand final : public QObject {
 
  public:
   enum class Outcome { Loaded, TooManyFiles };
+  static constexpr int kChannelAfterLoad = 32;
 
   // `session` and `view` must outlive the command.
   OpenCommand(TelemetrySession& session, FrameView& view, QObject* parent = nullptr);
@@ -66,6 +67,7 @@ class OpenCommand final : public QObject {
 
  private:
   void BeginLoad();
+  void ShowLoadedLog(const LoadReport& report);
   void SetSelection(const QStringList& paths);
   std::vector<LoadReport> LoadEntries(QStringList paths);
 

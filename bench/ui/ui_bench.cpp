@@ -32,8 +32,8 @@ QString WriteFullLog(const QTemporaryDir& dir) {
 }
 
 void ChannelClick(benchmark::State& state, tavin1::MainWindow& window) {
-  QRadioButton* channels[] = {window.findChild<QRadioButton*>(object_names::ChannelOption(25)),
-                              window.findChild<QRadioButton*>(object_names::ChannelOption(32))};
+  QRadioButton* channels[] = {window.findChild<QRadioButton*>(tavin1::object_names::ChannelOption(25)),
+                              window.findChild<QRadioButton*>(tavin1::object_names::ChannelOption(32))};
   int next = 0;
   for (auto _ : state) {
     channels[next]->click();
@@ -43,7 +43,7 @@ void ChannelClick(benchmark::State& state, tavin1::MainWindow& window) {
 }
 
 void BarsToggle(benchmark::State& state, tavin1::MainWindow& window) {
-  auto* bars = window.findChild<QCheckBox*>(object_names::kBarsToggle);
+  auto* bars = window.findChild<QCheckBox*>(tavin1::object_names::kBarsToggle);
   for (auto _ : state) {
     bars->click();
     QCoreApplication::processEvents();
@@ -51,7 +51,7 @@ void BarsToggle(benchmark::State& state, tavin1::MainWindow& window) {
 }
 
 void ScrollStep(benchmark::State& state, tavin1::MainWindow& window) {
-  auto* scroll = window.findChild<QScrollBar*>(object_names::kFrameScrollBar);
+  auto* scroll = window.findChild<QScrollBar*>(tavin1::object_names::kFrameScrollBar);
   for (auto _ : state) {
     scroll->setValue(scroll->value() % kFrames + 1);
     QCoreApplication::processEvents();

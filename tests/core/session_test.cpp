@@ -20,13 +20,6 @@ using testing::TimestampRecord;
 
 const PatternDateTimeFormatter kIso("yyyy-MM-dd HH:mm:ss");
 
-struct RecordingObserver : SessionObserver {
-  std::string callSigns;
-  int logsFinished = 0;
-  void OnCallSigns(std::string_view text) override { callSigns = text; }
-  void OnLogFinished() override { ++logsFinished; }
-};
-
 // n telemetry frames whose channel 10 counts from `first`.
 Bytes Log(int n, int first, std::string_view receiveTime = "") {
   Bytes out{kKissFend};
@@ -41,8 +34,6 @@ std::uint8_t Channel10(const TelemetrySession& session, int slot) {
 
 TEST(TelemetrySession, FilesOfOneLoadFollowEachOtherAndResetKeepsSlots) {
   TelemetrySession session(kIso);
-  RecordingObserver observer;
-  session.SetObserver(&observer);
   session.LoadKissBytes(Log(5, 100));
   EXPECT_EQ(session.Store().RecordCount(), 5);
 
@@ -58,14 +49,11 @@ TEST(TelemetrySession, FilesOfOneLoadFollowEachOtherAndResetKeepsSlots) {
   EXPECT_EQ(first.counts.telemetryFrames, 2u);
   EXPECT_EQ(first.counts.timestampRecords, 1u);
   EXPECT_EQ(second.stored, 1u);
-  EXPECT_EQ(observer.logsFinished, 3);
   EXPECT_EQ(session.UploadList().size(), 3u);
 }
 
 TEST(TelemetrySession, StopsAtSlot1000AndCountsTheRest) {
   TelemetrySession session(kIso);
-  RecordingObserver observer;
-  session.SetObserver(&observer);
   Bytes log = Log(1000, 0);
   TelemetryFrame last;
   last.Set(9, {'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1});
@@ -79,11 +67,37 @@ TEST(TelemetrySession, StopsAtSlot1000AndCountsTheRest) {
   EXPECT_EQ(session.UploadList().size(), 1000u);
   EXPECT_EQ(session.Store().Slot(1001), nullptr);
   // The call signs still follow the last frame decoded.
-  EXPECT_EQ(observer.callSigns.substr(0, 6), "ZZZZZZ");
+  ASSERT_TRUE(report.lastCallSigns.has_value());
+  EXPECT_EQ(report.lastCallSigns->substr(0, 6), "ZZZZZZ");
 
   session.ResetRecords();
   EXPECT_EQ(session.Store().NotStored(), 0u);
   EXPECT_TRUE(session.UploadList().empty());
+}
+
+// Frames one at a time, as a live connection hands them over: each append
+// says whether the frame was stored, how many are, and whose it was.
+TEST(TelemetrySession, AppendsFramesOneAtATime) {
+  TelemetrySession session(kIso);
+  session.LoadKissBytes(Log(RecordStore::kCapacity - 1, 0));
+  FrameBuffer frame;
+  const Bytes bytes = TelemetryFrame().Set(9, {'Q' << 1, 'Z' << 1, '0' << 1, 'Q' << 1, 'Z' << 1, ' ' << 1}).Set(40, {77}).bytes;
+  std::copy(bytes.begin(), bytes.end(), frame.bytes.begin() + 1);
+
+  const FrameAppend last = session.AppendFrame(frame, "2018-03-05 15:10:56");
+  EXPECT_TRUE(last.stored);
+  EXPECT_EQ(last.recordCount, RecordStore::kCapacity);
+  EXPECT_EQ(last.callSigns.Text().substr(0, 10), "QZ0QZ  -> ");
+  EXPECT_EQ(Channel10(session, RecordStore::kCapacity), 77);
+  EXPECT_EQ(session.Store().Slot(RecordStore::kCapacity)->receiveTime, "2018-03-05 15:10:56");
+  EXPECT_EQ(session.UploadList().size(), std::size_t{RecordStore::kCapacity});
+
+  const FrameAppend beyond = session.AppendFrame(frame, "2018-03-05 15:11:56");
+  EXPECT_FALSE(beyond.stored);
+  EXPECT_EQ(beyond.recordCount, RecordStore::kCapacity);
+  EXPECT_EQ(beyond.callSigns.Text(), last.callSigns.Text());
+  EXPECT_EQ(session.Store().NotStored(), 1u);
+  EXPECT_EQ(session.UploadList().size(), std::size_t{RecordStore::kCapacity});
 }
 
 TEST(TelemetrySession, UploadListHoldsTheHexOfStoredFrames) {
@@ -96,10 +110,8 @@ TEST(TelemetrySession, UploadListHoldsTheHexOfStoredFrames) {
   EXPECT_EQ(hex.substr(hex.size() - 3), "FF ");
 }
 
-TEST(TelemetrySession, UnreadableLogsReportWhyAndStillFinish) {
+TEST(TelemetrySession, UnreadableLogsReportWhy) {
   TelemetrySession session(kIso);
-  RecordingObserver observer;
-  session.SetObserver(&observer);
   session.LoadKissBytes(Log(2, 7));
 
   const auto dir = std::filesystem::temp_directory_path();
@@ -109,7 +121,7 @@ TEST(TelemetrySession, UnreadableLogsReportWhyAndStillFinish) {
   const LoadReport directory = session.LoadKissLog(dir.string());
   EXPECT_FALSE(directory.readable);
   EXPECT_EQ(directory.error, "Is a directory");
-  EXPECT_EQ(observer.logsFinished, 3);
+  EXPECT_FALSE(directory.lastCallSigns.has_value());
   EXPECT_EQ(session.Store().RecordCount(), 2);
 }
 

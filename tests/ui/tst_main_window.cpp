@@ -335,7 +335,7 @@ class MainWindowTest : public QObject {
   void scrollBarWithoutFrames() {
     auto window = NewWindow();
     // Before any load the refresh finds the maximum 0 below the position 1.
-    window->View().NavigationRefresh();
+    window->View().Refresh();
     QCOMPARE(test::FrameCounter(*window), QString());
     QCOMPARE(test::BoxText(*window, 32), QString());
     QCOMPARE(window->View().Scroll().Maximum(), 0);
