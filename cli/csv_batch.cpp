@@ -25,8 +25,7 @@ namespace {
 
 constexpr std::size_t kFrameLength = KissLogReader::kTelemetryFrameLength;
 constexpr std::size_t kTimeLength = KissLogReader::kReceiveTimeLength;
-// The receive time, 68 values in the short form, each with its ";", and CR LF.
-constexpr std::size_t kLongestLine = kTimeLength + 1 + kChannelCount * (kMaxShortTwoDecimals + 1) + 2;
+constexpr std::size_t kLongestLine = kTimeLength + kCsvValuesRoom;
 
 // A telemetry frame as the reader handed it on.
 struct CapturedFrame {
@@ -39,7 +38,16 @@ struct Block {
   enum class State { Free, Filled, Formatting, Formatted };
   State state = State::Free;
   std::vector<CapturedFrame> frames;
-  std::string csv;
+  // Lines are written straight into this room; it grows to what the block
+  // needs and is never cut back, so lines written later pay nothing for it.
+  std::string room;
+  std::size_t csvSize = 0;
+
+  std::string_view Csv() const { return {room.data(), csvSize}; }
+  char* Reserve(std::size_t bytes) {
+    if (room.size() - csvSize < bytes) room.resize(csvSize + bytes);
+    return room.data() + csvSize;
+  }
 };
 
 unsigned WorkerCount(unsigned asked) {
@@ -58,6 +66,7 @@ class CsvPipeline final : public KissFrameHandler {
         out_(out),
         framesPerBlock_(std::max<std::size_t>(1, options.blockSize / kLongestLine)),
         blocks_(2 * WorkerCount(options.workers) + 2) {
+    AppendCsvHeader(header_, CatalogueCaptions());
     const unsigned workers = WorkerCount(options.workers);
     threads_.reserve(workers + 1);
     threads_.emplace_back([this] { WriteLoop(); });
@@ -136,23 +145,36 @@ class CsvPipeline final : public KissFrameHandler {
       block.state = Block::State::Formatting;
       lock.unlock();
 
-      block.csv.clear();
-      if (!failed_.load(std::memory_order_relaxed)) {
-        if (sequence == 0) AppendCsvHeader(block.csv, CatalogueCaptions());
-        for (const CapturedFrame& captured : block.frames) {
-          // The decoder reads no position past 149, so the bytes beyond
-          // (stale in the reader's buffer) need not travel with the frame.
-          std::memcpy(frame.bytes.data() + 1, captured.bytes.data(), kFrameLength);
-          const std::string_view time =
-              captured.hasReceiveTime ? std::string_view(captured.receiveTime.data(), kTimeLength) : std::string_view();
-          DecodeTelemetryChannels(frame, time, record);
-          AppendCsvRecordLine(block.csv, record, options_.decimalSeparator);
-        }
-      }
+      block.csvSize = 0;
+      if (!failed_.load(std::memory_order_relaxed)) Format(block, sequence == 0, frame, record);
 
       lock.lock();
       block.state = Block::State::Formatted;
       if (sequence == written_) writeReady_.notify_one();
+    }
+  }
+
+  void Format(Block& block, bool first, FrameBuffer& frame, TelemetryRecord& record) {
+    if (first) {
+      std::memcpy(block.Reserve(header_.size()), header_.data(), header_.size());
+      block.csvSize = header_.size();
+    }
+    for (const CapturedFrame& captured : block.frames) {
+      // The decoder reads no position past 149, so the bytes beyond (stale
+      // in the reader's buffer) need not travel with the frame.
+      std::memcpy(frame.bytes.data() + 1, captured.bytes.data(), kFrameLength);
+      const std::string_view time =
+          captured.hasReceiveTime ? std::string_view(captured.receiveTime.data(), kTimeLength) : std::string_view();
+      DecodeTelemetryChannels(frame, time, record);
+      char* const start = block.Reserve(kLongestLine);
+      if (char* end = WriteCsvRecordLine(start, record, options_.decimalSeparator)) {
+        block.csvSize += static_cast<std::size_t>(end - start);
+      } else {
+        std::string line;
+        AppendCsvRecordLine(line, record, options_.decimalSeparator);
+        std::memcpy(block.Reserve(line.size()), line.data(), line.size());
+        block.csvSize += line.size();
+      }
     }
   }
 
@@ -167,7 +189,7 @@ class CsvPipeline final : public KissFrameHandler {
       lock.unlock();
 
       if (!failed_.load(std::memory_order_relaxed)) {
-        if (block.csv.empty() || out_.WriteBlock(block.csv)) {
+        if (block.csvSize == 0 || out_.WriteBlock(block.Csv())) {
           framesWritten_ += block.frames.size();
         } else {
           failed_.store(true, std::memory_order_relaxed);
@@ -184,6 +206,7 @@ class CsvPipeline final : public KissFrameHandler {
   const CsvBatchOptions& options_;
   CsvBlockWriter& out_;
   const std::size_t framesPerBlock_;
+  std::string header_;
   std::vector<Block> blocks_;
   std::vector<std::thread> threads_;
 
