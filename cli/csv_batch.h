@@ -29,14 +29,26 @@ struct CsvBatchLogReport {
   KissCounts counts;
 };
 
-// Hands the blocks to a file being written atomically.
+// Hands the blocks to a file being written atomically, and has the disk
+// take them up while later blocks are made, so the sync before the rename is
+// short instead of writing the whole CSV then.
 class AtomicFileBlockWriter final : public CsvBlockWriter {
  public:
   explicit AtomicFileBlockWriter(AtomicFile& file) : file_(file) {}
-  bool WriteBlock(std::string_view block) override { return file_.Write(block); }
+  bool WriteBlock(std::string_view block) override {
+    if (!file_.Write(block)) return false;
+    sinceWriteback_ += block.size();
+    if (sinceWriteback_ >= kWritebackEvery) {
+      file_.StartWriteback();
+      sinceWriteback_ = 0;
+    }
+    return true;
+  }
 
  private:
+  static constexpr std::size_t kWritebackEvery = std::size_t{8} << 20;
   AtomicFile& file_;
+  std::size_t sinceWriteback_ = 0;
 };
 
 class CsvBatchObserver {

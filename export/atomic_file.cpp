@@ -40,6 +40,8 @@ bool AtomicFile::Open(const std::string& path) {
   Discard();
   path_ = path;
   error_.clear();
+  written_ = 0;
+  writebackStarted_ = 0;
 
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -68,8 +70,16 @@ bool AtomicFile::Write(std::string_view bytes) {
       return Fail(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    written_ += static_cast<std::uint64_t>(written);
   }
   return true;
+}
+
+void AtomicFile::StartWriteback() {
+  if (fd_ < 0 || written_ == writebackStarted_) return;
+  ::sync_file_range(fd_, static_cast<off64_t>(writebackStarted_), static_cast<off64_t>(written_ - writebackStarted_),
+                    SYNC_FILE_RANGE_WRITE);
+  writebackStarted_ = written_;
 }
 
 bool AtomicFile::Commit(bool sync) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ class AtomicFile {
   bool Write(std::string_view bytes);
   // `sync` flushes the data to the disk before the rename.
   bool Commit(bool sync = false);
+  // Starts putting the bytes written since the last call on the disk without
+  // waiting for it, so a long write leaves Commit(true) little to wait for.
+  // Only a hint: nothing fails when the file system cannot.
+  void StartWriteback();
   void Discard();
 
   const std::string& Error() const { return error_; }
@@ -40,6 +45,8 @@ class AtomicFile {
   std::string tempPath_;
   std::string error_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackStarted_ = 0;
 };
 
 // The whole content in one go; returns the empty text on success, else the

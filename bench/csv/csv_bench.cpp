@@ -117,6 +117,16 @@ class OneThreadCsv final : public tavin1::KissFrameHandler {
   std::string buffer_;
 };
 
+// Blocks to the file and nothing else, as before the early writeback.
+class PlainFileWriter final : public tavin1::CsvBlockWriter {
+ public:
+  explicit PlainFileWriter(tavin1::AtomicFile& file) : file_(file) {}
+  bool WriteBlock(std::string_view block) override { return file_.Write(block); }
+
+ private:
+  tavin1::AtomicFile& file_;
+};
+
 std::uint64_t OneThreadLogToCsv(tavin1::CsvBlockWriter& out) {
   OneThreadCsv csv(out, Options().decimalSeparator);
   tavin1::KissLogReader reader(false);
@@ -143,9 +153,14 @@ void LogToCsvFile(benchmark::State& state) {
   for (auto _ : state) {
     RemoveUntimed(state, Log().Csv());
     tavin1::AtomicFile file;
-    tavin1::AtomicFileBlockWriter writer(file);
     if (!file.Open(Log().Csv())) state.SkipWithError(file.Error().c_str());
-    frames = kPipeline ? tavin1::WriteLogsAsCsv(logs, options, writer).frames : OneThreadLogToCsv(writer);
+    if (kPipeline) {
+      tavin1::AtomicFileBlockWriter writer(file);
+      frames = tavin1::WriteLogsAsCsv(logs, options, writer).frames;
+    } else {
+      PlainFileWriter writer(file);
+      frames = OneThreadLogToCsv(writer);
+    }
     if (!file.Commit(/*sync=*/true)) state.SkipWithError(file.Error().c_str());
   }
   SetCounters(state, frames, std::filesystem::file_size(Log().Csv()));
