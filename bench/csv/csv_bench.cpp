@@ -1,7 +1,7 @@
 // Log file to CSV file, the path of tavin1-csv, beside what moving the same
 // bytes costs: copying the CSV it wrote into a new file and syncing it (the
-// floor for any writer of that CSV), and reading the log as
-// `cat LOG > /dev/null` does. The one-thread runs read, decode, format and
+// floor for any writer of that CSV, measured in the same run), and reading
+// the log as `cat LOG > /dev/null` does. The one-thread runs read, decode, format and
 // write one after the other, as the tool did before its pipeline. The log
 // (1 million telemetry frames, with timestamp records and clutter) is
 // generated into the temp folder once.
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,21 +138,45 @@ std::uint64_t OneThreadLogToCsv(tavin1::CsvBlockWriter& out) {
 
 // Deleting the previous run's 400 MiB is the file system's business, not the
 // conversion's (and slow where the disk is mounted with discard).
-void RemoveUntimed(benchmark::State& state, const std::string& path) {
-  state.PauseTiming();
-  std::filesystem::remove(path);
-  state.ResumeTiming();
+void Remove(const std::string& path) { std::filesystem::remove(path); }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor: `cat CSV > COPY && sync COPY` for the CSV just written.
+double CopyCsvSeconds() {
+  static std::vector<char> chunk(std::size_t{1} << 20);
+  const auto start = std::chrono::steady_clock::now();
+  const int in = ::open(Log().Csv().c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(Log().Copy().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = in >= 0 && out >= 0;
+  ssize_t n;
+  while (ok && (n = ::read(in, chunk.data(), chunk.size())) > 0) {
+    ok = ::write(out, chunk.data(), static_cast<std::size_t>(n)) == n;
+  }
+  ok = ok && ::fsync(out) == 0;
+  if (out >= 0) ::close(out);
+  if (in >= 0) ::close(in);
+  return ok ? SecondsSince(start) : -1;
 }
 
 // What tavin1-csv -o does: stream the log, write the CSV atomically, synced
-// to the disk before it replaces the target.
+// to the disk before it replaces the target. After each run, untimed, the
+// CSV is copied the way the floor is measured, so the two figures share the
+// machine's state however busy it is: copy_ms is their mean, x_copy the
+// ratio of the totals.
 template <bool kPipeline>
 void LogToCsvFile(benchmark::State& state) {
   const std::vector<std::string> logs{Log().Log()};
   const tavin1::CsvBatchOptions options = Options();
   std::uint64_t frames = 0;
+  double converting = 0;
+  double copying = 0;
   for (auto _ : state) {
-    RemoveUntimed(state, Log().Csv());
+    Remove(Log().Csv());
+    Remove(Log().Copy());
+    const auto start = std::chrono::steady_clock::now();
     tavin1::AtomicFile file;
     if (!file.Open(Log().Csv())) state.SkipWithError(file.Error().c_str());
     if (kPipeline) {
@@ -162,38 +187,20 @@ void LogToCsvFile(benchmark::State& state) {
       frames = OneThreadLogToCsv(writer);
     }
     if (!file.Commit(/*sync=*/true)) state.SkipWithError(file.Error().c_str());
+    const double seconds = SecondsSince(start);
+    state.SetIterationTime(seconds);
+    converting += seconds;
+    const double copy = CopyCsvSeconds();
+    if (copy < 0) state.SkipWithError("cannot copy the CSV");
+    copying += copy;
   }
   SetCounters(state, frames, std::filesystem::file_size(Log().Csv()));
+  state.counters["copy_ms"] = 1000 * copying / static_cast<double>(state.iterations());
+  state.counters["x_copy"] = converting / copying;
 }
 
 void BM_LogToCsvFile(benchmark::State& state) { LogToCsvFile<true>(state); }
 void BM_LogToCsvFileOneThread(benchmark::State& state) { LogToCsvFile<false>(state); }
-
-// The floor: `cat CSV > COPY && sync COPY` for the CSV the run above wrote.
-void BM_CopyCsvFile(benchmark::State& state) {
-  if (!std::filesystem::exists(Log().Csv())) {
-    tavin1::AtomicFile file;
-    tavin1::AtomicFileBlockWriter writer(file);
-    const std::vector<std::string> logs{Log().Log()};
-    if (!file.Open(Log().Csv())) state.SkipWithError(file.Error().c_str());
-    tavin1::WriteLogsAsCsv(logs, Options(), writer);
-    if (!file.Commit()) state.SkipWithError(file.Error().c_str());
-  }
-  std::vector<char> chunk(std::size_t{1} << 20);
-  for (auto _ : state) {
-    RemoveUntimed(state, Log().Copy());
-    const int in = ::open(Log().Csv().c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(Log().Copy().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    ssize_t n;
-    while ((n = ::read(in, chunk.data(), chunk.size())) > 0) {
-      if (::write(out, chunk.data(), static_cast<std::size_t>(n)) != n) state.SkipWithError("write failed");
-    }
-    if (::fsync(out) != 0) state.SkipWithError("fsync failed");
-    ::close(out);
-    ::close(in);
-  }
-  SetCounters(state, kFrames, std::filesystem::file_size(Log().Copy()));
-}
 
 // The same without the file: reading, decoding and formatting alone.
 template <bool kPipeline>
@@ -229,9 +236,8 @@ void BM_CatLog(benchmark::State& state) {
   SetCounters(state, kFrames, 0);
 }
 
-BENCHMARK(BM_LogToCsvFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_CopyCsvFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LogToCsvFileOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LogToCsvFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_LogToCsvFileOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_LogToCsvDiscarded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LogToCsvDiscardedOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CatLog)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
