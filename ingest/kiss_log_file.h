@@ -31,10 +31,23 @@ struct LogFileResult {
 // frames; its reason is returned, nothing is printed.
 LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler);
 
+// Which files StreamKissLogFile reads.
+enum class LogFileKinds {
+  Any,          // also pipes and devices (a batch run fed from a pipe)
+  RegularOnly,  // a FIFO, a device, a socket or a directory is refused unopened
+};
+
 // The same, read in fixed chunks so memory stays flat however large the log.
 // `progress` (may be empty) is called after each chunk with the bytes so far.
+// With RegularOnly the kind of file is checked before it is opened (so a
+// FIFO cannot block) and again on the open file.
 LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
-                                const std::function<void(std::uint64_t)>& progress = {});
+                                const std::function<void(std::uint64_t)>& progress = {},
+                                LogFileKinds kinds = LogFileKinds::Any);
+
+// Why a file of this mode is not read as a log with RegularOnly; empty for
+// a regular file.
+std::string NotARegularFileReason(unsigned mode);
 
 // An in-memory log through the same path as a file.
 LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReader& reader,

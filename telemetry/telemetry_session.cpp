@@ -1,5 +1,9 @@
 #include "telemetry/telemetry_session.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 #include "ingest/hex_text.h"
 
 namespace tavin1 {
@@ -54,7 +58,17 @@ void TelemetrySession::FinishReport(LoadReport& report, const LogFileResult& res
 
 LoadReport TelemetrySession::LoadKissLog(const std::string& path) {
   LoadReport report = BeginReport(path);
-  FinishReport(report, ReadKissLogFile(path, reader_, *this));
+  LogFileResult result;
+  try {
+    result = StreamKissLogFile(path, reader_, *this, {}, LogFileKinds::RegularOnly);
+  } catch (const std::bad_alloc&) {
+    // What was stored before stays; this log is reported as not read.
+    reader_.EndLog();
+    result.readable = false;
+    result.error = std::strerror(ENOMEM);
+    result.counts = reader_.Counts();
+  }
+  FinishReport(report, result);
   return report;
 }
 

@@ -37,11 +37,18 @@ ExportCommands::ExportCommands(const TelemetrySession& session, const OpenComman
 
 std::string ExportCommands::InputFile() const { return QFile::encodeName(open_.CurrentInputFile()).toStdString(); }
 
+std::vector<std::string> ExportCommands::SelectedLogs() const {
+  std::vector<std::string> logs;
+  for (const QString& path : open_.Selection().Items()) logs.push_back(QFile::encodeName(path).toStdString());
+  return logs;
+}
+
 QString ExportCommands::WriteCsv() const {
   const std::string input = InputFile();
   if (input.empty()) return ExportStatusText(NoInputFileResult());
   const std::string target = CsvPathFor(input);
   if (NamesSameFile(target, input)) return ExportStatusText(FailedResult(target, kWouldReplaceLogReason));
+  if (NamesAnyOf(target, SelectedLogs())) return ExportStatusText(FailedResult(target, kWouldReplaceSelectedLogReason));
   // The logs are read again from the start with the reader's state as the
   // load began, so each frame gets the receive time the window gave it.
   std::vector<std::string> logs;
@@ -53,9 +60,11 @@ QString ExportCommands::WriteCsv() const {
 }
 
 QString ExportCommands::WriteTlm() const {
-  return ExportStatusText(WriteTlmFile(InputFile(), ShownChannelTexts(grid_)));
+  return ExportStatusText(WriteTlmFile(InputFile(), ShownChannelTexts(grid_), SelectedLogs()));
 }
 
-QString ExportCommands::WriteHex() const { return ExportStatusText(WriteHexFile(InputFile(), session_.UploadList())); }
+QString ExportCommands::WriteHex() const {
+  return ExportStatusText(WriteHexFile(InputFile(), session_.UploadList(), SelectedLogs()));
+}
 
 }  // namespace tavin1

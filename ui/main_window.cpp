@@ -19,6 +19,7 @@
 #include "ui/channel_chart_model.h"
 #include "ui/channel_grid.h"
 #include "settings/conf_ini.h"
+#include "ui/user_folders.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
 #include "ui/window_layout.h"
@@ -88,7 +89,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       session_(*regional_.dateFormatter),
       frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
       open_(session_, frameView_),
-      chooseLogFiles_(SystemLogFileDialog(this)),
+      chooseLogFiles_(SystemLogFileDialog(this, &LastLogFolder)),
       showMessage_(SystemMessageBox(this)) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
@@ -250,11 +251,15 @@ void MainWindow::ShowScrollRange() {
 void MainWindow::ApplyConfIni(const QString& programFolder) {
   const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
   imagePath_ = folder;
-  QFile file(folder + QStringLiteral("conf.ini"));
-  if (!file.open(QIODevice::ReadOnly)) return;
+  QFile file(ConfIniToRead(folder));
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+  confIniRead_ = file.fileName();
   const QByteArray bytes = file.readAll();
   const ConfIniSettings settings = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
-  if (settings.imagePath) imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+  if (settings.imagePath) {
+    imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+    imagePathFromConfIni_ = true;
+  }
   if (settings.screenshotShown) screenshotButton_->setVisible(*settings.screenshotShown);
 }
 
@@ -262,6 +267,7 @@ void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
+  connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 }
 
@@ -269,6 +275,16 @@ void MainWindow::OpenKissfile() {
   if (open_.Run(chooseLogFiles_) == OpenCommand::Outcome::TooManyFiles) {
     showMessage_({UntitledMessageTitle(), kTooManyFilesText});
   }
+}
+
+void MainWindow::OpenLogFiles(const QStringList& paths) {
+  if (open_.Run([paths]() -> std::optional<QStringList> { return paths; }) == OpenCommand::Outcome::TooManyFiles) {
+    showMessage_({UntitledMessageTitle(), kTooManyFilesText});
+  }
+}
+
+QString MainWindow::PictureFolder() const {
+  return imagePathFromConfIni_ ? imagePath_ : DefaultPictureFolder(imagePath_);
 }
 
 void MainWindow::ShowLoadSummary() {
@@ -283,7 +299,8 @@ void MainWindow::TakeScreenshot() {
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
   screenshot_.Capture(*centralWidget());
-  const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile());
+  const Screenshot::SaveResult result =
+      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();
@@ -292,7 +309,7 @@ void MainWindow::TakeScreenshot() {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  statusLine_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+  statusLine_->setText(Screenshot::ConvertedText(result.path));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -54,6 +54,9 @@ class MainWindow final : public QMainWindow {
   // Empties the store and decodes the logs one after another into it, each
   // path shown in the status line while it is read; the selection is left alone.
   std::vector<LoadReport> LoadLogs(const QStringList& paths) { return open_.LoadLogs(paths); }
+  // Opens these logs as File > Open Kissfile would had they been chosen
+  // (logs named when the program is started).
+  void OpenLogFiles(const QStringList& paths);
 
   // Where the window asks for logs and shows its message boxes; Qt's own
   // dialogs unless replaced.
@@ -67,6 +70,10 @@ class MainWindow final : public QMainWindow {
   InfoWindow* Info() const { return info_; }
 
   const QString& ImagePath() const { return imagePath_; }
+  // The folder the "S" button writes to now.
+  QString PictureFolder() const;
+  // The conf.ini read at start-up; empty when there was none.
+  const QString& ConfIniRead() const { return confIniRead_; }
   OpenCommand& Open() { return open_; }
   const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
   const SortedTextList& Selection() const { return open_.Selection(); }  // the logs of the current selection
@@ -103,6 +110,8 @@ class MainWindow final : public QMainWindow {
   ShowMessage showMessage_;
 
   QString imagePath_;
+  bool imagePathFromConfIni_ = false;
+  QString confIniRead_;
 
   std::array<QGroupBox*, 3> groupFrames_{};
   ChannelGrid* grid_ = nullptr;

@@ -20,7 +20,7 @@ namespace tavin1::testing {
 struct ToolRun {
   int exitCode = -1;
   std::string out;  // empty when standard output went to a given path
-  std::string err;
+  std::string err;  // empty when standard error went to a given path
 };
 
 inline std::string ReadFileBytes(const std::string& path) {
@@ -29,11 +29,11 @@ inline std::string ReadFileBytes(const std::string& path) {
 }
 
 // Runs `program` with `args` and the locale variables of `locale` only (the
-// test's own LC_* and LANG are dropped). Standard output goes to `stdoutPath`
-// when given, else it is captured.
+// test's own LC_* and LANG are dropped). Standard output and standard error go
+// to `stdoutPath` and `stderrPath` when given, else they are captured.
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& locale = {{"LC_ALL", "C"}},
-                       const std::string& stdoutPath = {}) {
+                       const std::string& stdoutPath = {}, const std::string& stderrPath = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -45,7 +45,7 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   char folderPattern[] = "/tmp/tavin1-run-XXXXXX";
   const std::string folder = ::mkdtemp(folderPattern);
   const std::string outPath = stdoutPath.empty() ? folder + "/out" : stdoutPath;
-  const std::string errPath = folder + "/err";
+  const std::string errPath = stderrPath.empty() ? folder + "/err" : stderrPath;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -69,7 +69,7 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   }
   posix_spawn_file_actions_destroy(&actions);
   if (stdoutPath.empty()) run.out = ReadFileBytes(outPath);
-  run.err = ReadFileBytes(errPath);
+  if (stderrPath.empty()) run.err = ReadFileBytes(errPath);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return run;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "telemetry/telemetry_session.h"
@@ -107,6 +108,58 @@ TEST(HostileInput, UnreadableLogsSayWhy) {
   EXPECT_FALSE(report.readable);
   EXPECT_EQ(report.error, "Permission denied");
 }
+
+// Paths that are no regular file are refused before they are opened, with
+// the reason: a FIFO nobody writes to would block the reader for good, and
+// /dev/zero never ends.
+struct RefusedCase {
+  const char* name;
+  std::function<fs::path(const fs::path& dir)> make;
+  std::string reason;
+};
+
+class RefusedFiles : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFiles, AreNamedWithAReason) {
+  const RefusedCase& c = GetParam();
+  const fs::path dir = fs::temp_directory_path() / ("tavin1-refused-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = c.make(dir);
+  const PatternDateTimeFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  TelemetrySession session(formatter);
+  session.LoadKissBytes(KissLog({TelemetryFrame().bytes}));
+
+  const LoadReport report = session.LoadKissLog(path.string());
+  fs::remove_all(dir);
+  EXPECT_FALSE(report.readable);
+  EXPECT_EQ(report.error, c.reason);
+  EXPECT_EQ(report.bytesRead, 0u);
+  EXPECT_EQ(report.stored, 0u);
+  EXPECT_EQ(session.Store().RecordCount(), 1);  // what was there stays
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RefusedFiles,
+    ::testing::Values(
+        RefusedCase{"Fifo",
+                    [](const fs::path& dir) {
+                      const fs::path fifo = dir / "pipe.kss";
+                      ::mkfifo(fifo.c_str(), 0600);
+                      return fifo;
+                    },
+                    "Is a named pipe, not a log file"},
+        RefusedCase{"DevZero", [](const fs::path&) { return fs::path("/dev/zero"); },
+                    "Is a character device, not a log file"},
+        RefusedCase{"Directory", [](const fs::path& dir) { return dir; }, "Is a directory"},
+        RefusedCase{"LinkToFifo",
+                    [](const fs::path& dir) {
+                      const fs::path fifo = dir / "pipe";
+                      ::mkfifo(fifo.c_str(), 0600);
+                      fs::create_symlink(fifo, dir / "link.kss");
+                      return dir / "link.kss";
+                    },
+                    "Is a named pipe, not a log file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavin1
