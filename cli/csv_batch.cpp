@@ -1,5 +1,7 @@
 #include "cli/csv_batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -87,7 +89,7 @@ class CsvPipeline final : public KissFrameHandler {
     frame.hasReceiveTime = !time.empty();
     if (frame.hasReceiveTime) std::memcpy(frame.receiveTime.data(), time.data(), kTimeLength);
     ++framesRead_;
-    if (filling_->frames.size() == framesPerBlock_) PassOn();
+    if (options_.flushEachLine || filling_->frames.size() == framesPerBlock_) PassOn();
   }
 
   // Hands on the last block (the header alone when there were no frames) and
@@ -104,6 +106,14 @@ class CsvPipeline final : public KissFrameHandler {
     writeReady_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
+  }
+
+  // Before any frame: the header goes out at once in a block of its own.
+  void PassOnHeader() {
+    if (filled_ == 0 && filling_ == nullptr) {
+      filling_ = TakeFreeBlock();
+      PassOn();
+    }
   }
 
   bool Failed() const { return failed_.load(std::memory_order_relaxed); }
@@ -239,12 +249,16 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
   // No hex texts: nothing here uploads them, and building one per frame costs.
   KissLogReader reader(false);
   reader.SetCarry(options.carryIn);
+  // Whoever reads a live stream sees the header before the first frame.
+  if (options.flushEachLine) pipeline.PassOnHeader();
   for (const std::string& path : logs) {
     std::function<void(std::uint64_t)> progress;
     if (observer != nullptr) {
       progress = [&](std::uint64_t bytes) { observer->OnProgress(path, bytes, pipeline.FramesRead()); };
     }
-    const LogFileResult read = StreamKissLogFile(path, reader, pipeline, progress);
+    const LogFileResult read = path == kStandardInputLog
+                                   ? StreamKissLogDescriptor(STDIN_FILENO, reader, pipeline, progress)
+                                   : StreamKissLogFile(path, reader, pipeline, progress);
     CsvBatchLogReport report;
     report.path = path;
     report.readable = read.readable;

@@ -59,6 +59,9 @@ class CsvBatchObserver {
   virtual void OnLogFinished(const CsvBatchLogReport& report) = 0;
 };
 
+// The log named "-" is standard input.
+inline constexpr std::string_view kStandardInputLog = "-";
+
 struct CsvBatchOptions {
   char decimalSeparator = '.';
   // The most CSV bytes one block holds: as many frames go into a block as
@@ -70,6 +73,9 @@ struct CsvBatchOptions {
   // The reader's state before the first log: a fresh reader, or the window's
   // session as it stood when it began to load the same logs.
   KissReaderCarry carryIn;
+  // Hand on each line as soon as its frame is complete (a live stream on
+  // standard input) instead of in large blocks.
+  bool flushEachLine = false;
 };
 
 inline constexpr unsigned kMaxCsvWorkers = 8;

@@ -1,5 +1,6 @@
 // tavin1-csv: the window's CSV export as a batch tool, for logs of any size.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLocale>
@@ -45,6 +46,9 @@ constexpr std::string_view kHelpText =
     "The decimal separator follows the locale (LC_ALL, LC_NUMERIC, LANG).\n"
     "Exit status: 0 done, 1 a log could not be read or the CSV or the summary could\n"
     "not be written, 2 bad usage.\n"
+    "\n"
+    "A LOG of - is standard input; from a pipe each line is written as soon as its\n"
+    "frame is complete: socat -u TCP:localhost:8001 - | tavin1-csv -\n"
     "\n"
     "Example: tavin1-csv -o pass.csv logs/pass1.kss logs/pass2.kss\n";
 
@@ -213,6 +217,17 @@ class Reporter final : public tavin1::CsvBatchObserver {
   std::chrono::steady_clock::time_point lastShown_{};
 };
 
+// Standard input that is not a file (a pipe from a TNC, a terminal) is a
+// live stream: each line is wanted as soon as its frame is complete.
+bool ReadsLiveStream(const std::vector<std::string>& logs) {
+  struct stat info {};
+  for (const std::string& log : logs) {
+    if (log != tavin1::kStandardInputLog) continue;
+    return ::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode);
+  }
+  return false;
+}
+
 int Run(const Arguments& args) {
   if (args.output) {
     for (const std::string& log : args.logs) {
@@ -227,6 +242,7 @@ int Run(const Arguments& args) {
   const QLocale locale = QLocale::system();
   tavin1::CsvBatchOptions options;
   options.decimalSeparator = tavin1::DecimalSeparator(locale);
+  options.flushEachLine = ReadsLiveStream(args.logs);
 
   Reporter reporter(args.summary);
   tavin1::AtomicFile file;

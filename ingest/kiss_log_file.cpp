@@ -123,6 +123,27 @@ LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, Ki
   return result;
 }
 
+namespace {
+
+void StreamChunks(int fd, KissLogReader& reader, KissFrameHandler& handler,
+                  const std::function<void(std::uint64_t)>& progress, LogFileResult& result) {
+  std::vector<std::uint8_t> chunk(kChunkSize);
+  for (;;) {
+    const ssize_t n = ReadSome(fd, chunk.data(), chunk.size());
+    if (n < 0) {
+      result.readable = false;
+      result.error = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    reader.Feed(std::span(chunk.data(), static_cast<std::size_t>(n)), handler);
+    result.bytesRead += static_cast<std::uint64_t>(n);
+    if (progress) progress(result.bytesRead);
+  }
+}
+
+}  // namespace
+
 LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
                                 const std::function<void(std::uint64_t)>& progress, LogFileKinds kinds) {
   LogFileResult result;
@@ -144,22 +165,20 @@ LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, 
     opened = result.error.empty();
   }
   if (opened) {
-    std::vector<std::uint8_t> chunk(kChunkSize);
-    for (;;) {
-      const ssize_t n = ReadSome(file.fd(), chunk.data(), chunk.size());
-      if (n < 0) {
-        result.readable = false;
-        result.error = std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      reader.Feed(std::span(chunk.data(), static_cast<std::size_t>(n)), handler);
-      result.bytesRead += static_cast<std::uint64_t>(n);
-      if (progress) progress(result.bytesRead);
-    }
+    StreamChunks(file.fd(), reader, handler, progress, result);
   } else {
     result.readable = false;
   }
+  reader.EndLog();
+  result.counts = reader.Counts();
+  return result;
+}
+
+LogFileResult StreamKissLogDescriptor(int fd, KissLogReader& reader, KissFrameHandler& handler,
+                                      const std::function<void(std::uint64_t)>& progress) {
+  LogFileResult result;
+  reader.BeginLog();
+  StreamChunks(fd, reader, handler, progress, result);
   reader.EndLog();
   result.counts = reader.Counts();
   return result;

@@ -49,6 +49,12 @@ LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, 
 // a regular file.
 std::string NotARegularFileReason(unsigned mode);
 
+// The same for a descriptor already open (standard input, a pipe); each read
+// is fed as soon as it returns, so frames come out as they arrive. The
+// descriptor stays open.
+LogFileResult StreamKissLogDescriptor(int fd, KissLogReader& reader, KissFrameHandler& handler,
+                                      const std::function<void(std::uint64_t)>& progress = {});
+
 // An in-memory log through the same path as a file.
 LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReader& reader,
                                KissFrameHandler& handler);

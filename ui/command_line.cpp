@@ -11,6 +11,10 @@ const QString& DecoderHelpText() {
       "The LOGs given are opened at start, as if chosen with File > Open Kissfile:\n"
       "read in alphabetical order of their paths into one store of up to 1000 frames.\n"
       "\n"
+      "      --connect HOST:PORT|DEVICE:SPEED\n"
+      "                         start connected to the KISS TNC at HOST:PORT (TCP)\n"
+      "                         or DEVICE:SPEED (serial line), recording the pass\n"
+      "      --record-dir DIR   record the received logs in DIR\n"
       "      --quit-after-load  open the LOGs, print the status line, the frame counter\n"
       "                         and the load report, then quit (for scripts)\n"
       "      --help             show this help and exit\n"
@@ -53,8 +57,31 @@ StartOptions ParseStartOptions(const QStringList& arguments, const QString& curr
   StartOptions options;
   const QDir current(currentFolder);
   bool optionsEnded = false;
-  for (const QString& arg : arguments) {
-    if (optionsEnded || arg.size() < 2 || !arg.startsWith(u'-')) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    // --connect X, --connect=X and the same for --record-dir.
+    QString valueOption;
+    QString value;
+    for (const QString name : {QStringLiteral("--connect"), QStringLiteral("--record-dir")}) {
+      if (optionsEnded) break;
+      if (arg == name) {
+        if (i + 1 >= arguments.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));
+        valueOption = name;
+        value = arguments[++i];
+      } else if (arg.startsWith(name + u'=')) {
+        valueOption = name;
+        value = arg.mid(name.size() + 1);
+      }
+    }
+    if (valueOption == QStringLiteral("--connect")) {
+      options.connect = ParseTncTarget(value);
+      if (!options.connect) {
+        return UsageError(QStringLiteral("--connect takes HOST:PORT or DEVICE:SPEED, not '%1'").arg(value));
+      }
+    } else if (valueOption == QStringLiteral("--record-dir")) {
+      if (value.isEmpty()) return UsageError(QStringLiteral("--record-dir needs a folder"));
+      options.recordFolder = QDir::cleanPath(current.absoluteFilePath(value));
+    } else if (optionsEnded || arg.size() < 2 || !arg.startsWith(u'-')) {
       // A name that is no file still goes in: the load report says why it
       // could not be read, as for a file that vanished after the dialog.
       options.logs.append(QDir::cleanPath(current.absoluteFilePath(arg)));
@@ -75,6 +102,10 @@ StartOptions ParseStartOptions(const QStringList& arguments, const QString& curr
     } else {
       return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
     }
+  }
+  // A live pass starts with an empty store, so logs would be dropped unseen.
+  if (options.connect && !options.logs.isEmpty()) {
+    return UsageError(QStringLiteral("--connect opens no LOG; start a second window to read logs"));
   }
   return options;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/tnc_target.h"
+
 namespace tavin1 {
 
 // What the window was started with: logs to open, or a text to print and an
@@ -15,6 +17,8 @@ struct StartOptions {
   QString output;              // for standard output (exit 0)
   QString error;               // for standard error (exit 2)
   bool quitAfterLoad = false;  // print what the window shows after the load, then end
+  std::optional<TncTarget> connect;  // start connected to this TNC
+  QString recordFolder;              // where live logs go; empty: the usual default
 };
 
 inline constexpr int kStartExitOk = 0;

@@ -30,10 +30,15 @@ int main(int argc, char* argv[]) {
   const tavin1::StartOptions options = tavin1::ParseStartOptions(app.arguments().mid(1), QDir::currentPath());
   if (options.exitCode) return Finish(options);
   tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()));
+  window.SetRecordFolder(options.recordFolder);
   window.show();
   // Opened once the window is up, so the status line shows each log as it is read.
   QTimer::singleShot(0, &window, [&window, &options] {
-    if (!options.logs.isEmpty()) window.OpenLogFiles(options.logs);
+    if (options.connect) {
+      window.ConnectToTnc(*options.connect);
+    } else if (!options.logs.isEmpty()) {
+      window.OpenLogFiles(options.logs);
+    }
     if (!options.quitAfterLoad) return;
     const auto* status = window.findChild<QLineEdit*>(tavin1::object_names::kStatusLine);
     const auto* counter = window.findChild<QLineEdit*>(tavin1::object_names::kFrameCounter);

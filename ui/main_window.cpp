@@ -24,6 +24,7 @@
 #include "ui/export_commands.h"
 #include "ui/window_layout.h"
 #include "ui/info_window.h"
+#include "ui/live_command.h"
 #include "ui/load_summary.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
@@ -90,7 +91,8 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
       open_(session_, frameView_),
       chooseLogFiles_(SystemLogFileDialog(this, &LastLogFolder)),
-      showMessage_(SystemMessageBox(this)) {
+      showMessage_(SystemMessageBox(this)),
+      chooseTnc_(SystemConnectDialog(this)) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
   setAcceptDrops(true);
@@ -194,6 +196,7 @@ void MainWindow::BuildMenus() {
   QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
   open->setObjectName(object_names::kOpenAction);
   connect(open, &QAction::triggered, this, &MainWindow::OpenKissfile);
+  openAction_ = open;
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(object_names::kExitAction);
   connect(exit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
@@ -210,6 +213,15 @@ void MainWindow::BuildMenus() {
   addExport(QStringLiteral("Write TLM File"), object_names::kWriteTlmAction, &ExportCommands::WriteTlm);
   addExport(QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction,
             &ExportCommands::WriteHex);
+
+  QMenu* live = menuBar()->addMenu(QStringLiteral("Live"));
+  live->setObjectName(object_names::kLiveMenu);
+  connectAction_ = live->addAction(QStringLiteral("Connect to TNC…"));
+  connectAction_->setObjectName(object_names::kConnectAction);
+  connect(connectAction_, &QAction::triggered, this, &MainWindow::AskAndConnect);
+  disconnectAction_ = live->addAction(QStringLiteral("Disconnect"));
+  disconnectAction_->setObjectName(object_names::kDisconnectAction);
+  disconnectAction_->setEnabled(false);
 
   // A menu without items that acts when chosen.
   QAction* info = menuBar()->addAction(QStringLiteral("Info"));
@@ -269,9 +281,41 @@ void MainWindow::WireCommands() {
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
+
+  live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
+  connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
+    statusLine_->setText(text);
+    statusLine_->setToolTip(text);
+  });
+  connect(live_.get(), &LiveCommand::ActiveChanged, this, [this](bool active) {
+    // While a pass is recorded the store is the pass's; a second window
+    // browses old logs.
+    openAction_->setEnabled(!active);
+    connectAction_->setEnabled(!active);
+    disconnectAction_->setEnabled(active);
+  });
+  connect(disconnectAction_, &QAction::triggered, live_.get(), &LiveCommand::Disconnect);
+}
+
+QString MainWindow::RecordFolder() const {
+  return recordFolder_.isEmpty() ? ProposedConnectChoice(open_.CurrentInputFile()).recordFolder : recordFolder_;
+}
+
+bool MainWindow::ConnectToTnc(const TncTarget& target) { return live_->Connect(target, RecordFolder()); }
+
+void MainWindow::AskAndConnect() {
+  if (live_->Active() || !chooseTnc_) return;
+  LiveConnectChoice proposed = ProposedConnectChoice(open_.CurrentInputFile());
+  if (!recordFolder_.isEmpty()) proposed.recordFolder = recordFolder_;
+  const std::optional<LiveConnectChoice> chosen = chooseTnc_(proposed);
+  if (!chosen) return;
+  RememberConnectChoice(*chosen);
+  recordFolder_ = chosen->recordFolder;
+  live_->Connect(chosen->target, recordFolder_);
 }
 
 void MainWindow::OpenKissfile() {
+  if (live_->Active()) return;
   if (open_.Run(chooseLogFiles_) == OpenCommand::Outcome::TooManyFiles) {
     showMessage_({UntitledMessageTitle(), kTooManyFilesText});
   }
@@ -313,12 +357,12 @@ void MainWindow::TakeScreenshot() {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!live_->Active() && !DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = DroppedLogPaths(event->mimeData());
-  if (paths.isEmpty()) return;
+  if (paths.isEmpty() || live_->Active()) return;
   event->acceptProposedAction();
   // Loaded once the drop is over, so the program the files came from is not
   // kept waiting while they are decoded.

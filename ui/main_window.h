@@ -14,6 +14,7 @@
 #include "telemetry/telemetry_session.h"
 #include "ui/frame_view.h"
 #include "ui/info_window.h"
+#include "ui/live_connect_dialog.h"
 #include "ui/open_command.h"
 #include "locale/regional_settings.h"
 #include "ui/screenshot.h"
@@ -35,6 +36,7 @@ namespace tavin1 {
 class ChannelChartModel;
 class ChannelGrid;
 class ExportCommands;
+class LiveCommand;
 class QtChartsChannelChart;
 
 // The main window: assembles the channel grid, the frame labels, the chart and the
@@ -62,6 +64,13 @@ class MainWindow final : public QMainWindow {
   // dialogs unless replaced.
   void SetFileDialog(ChooseLogFiles dialog) { chooseLogFiles_ = std::move(dialog); }
   void SetMessageBox(ShowMessage messageBox) { showMessage_ = std::move(messageBox); }
+
+  void SetConnectDialog(ChooseTnc dialog) { chooseTnc_ = std::move(dialog); }
+  // The folder for recorded logs (--record-dir); empty: the dialog's default.
+  void SetRecordFolder(const QString& folder) { recordFolder_ = folder; }
+  // Connects as "Connect to TNC…" would after the dialog.
+  bool ConnectToTnc(const TncTarget& target);
+  LiveCommand& Live() { return *live_; }
 
   TelemetrySession& Session() { return session_; }
   FrameView& View() { return frameView_; }
@@ -96,6 +105,8 @@ class MainWindow final : public QMainWindow {
   void WireFrameView();
   void WireCommands();
   void OpenKissfile();
+  void AskAndConnect();
+  QString RecordFolder() const;
   void TakeScreenshot();
   void ShowLoadSummary();
   void ApplyConfIni(const QString& programFolder);
@@ -108,6 +119,8 @@ class MainWindow final : public QMainWindow {
   Screenshot screenshot_;
   ChooseLogFiles chooseLogFiles_;
   ShowMessage showMessage_;
+  ChooseTnc chooseTnc_;
+  QString recordFolder_;
 
   QString imagePath_;
   bool imagePathFromConfIni_ = false;
@@ -128,6 +141,10 @@ class MainWindow final : public QMainWindow {
   QScrollBar* frameScrollBar_ = nullptr;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
+  std::unique_ptr<LiveCommand> live_;
+  QAction* openAction_ = nullptr;
+  QAction* connectAction_ = nullptr;
+  QAction* disconnectAction_ = nullptr;
   QPointer<InfoWindow> info_;
   bool centred_ = false;
 };

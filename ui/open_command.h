@@ -48,6 +48,10 @@ class OpenCommand final : public QObject {
   // Loads the logs in the order given; the selection is left as it is.
   std::vector<LoadReport> LoadLogs(const QStringList& paths);
 
+  // Empties the store and the value boxes for a log being received, which
+  // becomes the selection and the log loaded last (exports are named after it).
+  void BeginLiveLog(const QString& logPath);
+
   const SortedTextList& Selection() const { return selection_; }
   const QString& CurrentInputFile() const { return currentInputFile_; }
   // One report per log of the last load that read any.

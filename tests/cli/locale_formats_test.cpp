@@ -34,7 +34,8 @@ TEST_P(LocalePatternTest, PatternAndSeparator) {
   EXPECT_EQ(DecimalSeparator(locale), GetParam().decimalSeparator);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, LocalePatternTest, ::testing::ValuesIn(kPatternCases));
+INSTANTIATE_TEST_SUITE_P(Locales, LocalePatternTest, ::testing::ValuesIn(kPatternCases),
+                         [](const auto& info) { return std::string(info.param.locale); });
 
 TEST(LocaleFormatterTest, WritesWhatQLocaleWrites) {
   const char* locales[] = {"C", "de_DE", "en_US", "en_GB", "fr_FR", "ja_JP", "ko_KR", "ar_EG", "fa_IR", "ru_RU", "zh_CN"};

@@ -30,10 +30,12 @@ inline std::string ReadFileBytes(const std::string& path) {
 
 // Runs `program` with `args` and the locale variables of `locale` only (the
 // test's own LC_* and LANG are dropped). Standard output and standard error go
-// to `stdoutPath` and `stderrPath` when given, else they are captured.
+// to `stdoutPath` and `stderrPath` when given, else they are captured;
+// standard input comes from `stdinPath`.
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& locale = {{"LC_ALL", "C"}},
-                       const std::string& stdoutPath = {}, const std::string& stderrPath = {}) {
+                       const std::string& stdoutPath = {}, const std::string& stderrPath = {},
+                       const std::string& stdinPath = "/dev/null") {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -49,7 +51,7 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -73,6 +75,12 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return run;
+}
+
+// The same with standard input read from `stdinPath`, in the C locale.
+inline ToolRun RunToolWithInput(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& stdinPath) {
+  return RunTool(program, args, {{"LC_ALL", "C"}}, {}, {}, stdinPath);
 }
 
 }  // namespace tavin1::testing

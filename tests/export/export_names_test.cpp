@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "temp_folder.h"
+#include "tests/support/test_names.h"
 
 namespace tavin1 {
 namespace {
@@ -46,7 +47,8 @@ TEST_P(ExportNamesTest, DerivesFromTheFileNameOnly) {
   EXPECT_EQ(HexPathFor(c.log), c.hex);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExportNamesTest, ::testing::ValuesIn(kNameCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ExportNamesTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return test_support::CaseName(info.index, info.param.log); });
 
 TEST(NamesSameFileTest, ByTextAndByFile) {
   testing::TempFolder folder;

@@ -53,7 +53,7 @@ std::vector<test::LoggedFrame> FramesOfDay(const std::string& day, int count) {
   return frames;
 }
 
-QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+using test::Reason;
 
 void TriggerOpen(MainWindow& window) { test::Trigger(window, object_names::kOpenAction); }
 

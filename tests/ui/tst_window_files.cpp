@@ -25,7 +25,7 @@ namespace {
 using test::StatusLine;
 using test::Trigger;
 
-QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+using test::Reason;
 
 QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
