@@ -108,6 +108,14 @@ class CsvPipeline final : public KissFrameHandler {
     threads_.clear();
   }
 
+  // At the end of a log: its frames are written before the next log is
+  // opened (which may wait for a stream), and a failed write is known then.
+  void Drain() {
+    if (filling_ != nullptr) PassOn();
+    std::unique_lock lock(mutex_);
+    blockFree_.wait(lock, [&] { return written_ == filled_; });
+  }
+
   // Before any frame: the header goes out at once in a block of its own.
   void PassOnHeader() {
     if (filled_ == 0 && filling_ == nullptr) {
@@ -266,6 +274,7 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
     report.bytesRead = read.bytesRead;
     report.counts = read.counts;
     result.logs.push_back(report);
+    pipeline.Drain();
     if (observer != nullptr) observer->OnLogFinished(result.logs.back());
     if (pipeline.Failed()) break;
   }

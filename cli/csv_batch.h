@@ -98,7 +98,8 @@ struct CsvBatchResult {
 // into a block; the reader alone keeps the stale frame-buffer bytes and the
 // receive time, so a block needs no state of its own. Worker threads decode
 // and format whole blocks side by side, one more thread writes them in order,
-// so reading, formatting and writing overlap and use every core.
+// so reading, formatting and writing overlap and use every core. Each log's
+// lines are all written before the next log is opened.
 //
 // Memory is bounded whatever the size of the logs: 2 x workers + 2 blocks,
 // each at most blockSize CSV bytes plus its frames (blockSize / 1178 frames
