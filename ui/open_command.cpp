@@ -70,6 +70,7 @@ void OpenCommand::BeginLoad() {
   InitChannelCatalogue(session_.Store(), &view_);
   view_.ClearValueBoxes();
   session_.ResetRecords();
+  loadedLogs_.clear();
 }
 
 void OpenCommand::SetSelection(const QStringList& paths) {
@@ -82,6 +83,8 @@ void OpenCommand::SetSelection(const QStringList& paths) {
 std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
   std::vector<LoadReport> reports;
   reports.reserve(static_cast<std::size_t>(paths.size()));
+  carryIn_ = session_.Reader().Carry();
+  QStringList readable;
   for (const QString& path : paths) {
     currentInputFile_ = path;
     emit LogStarting(path);
@@ -89,7 +92,9 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     QCoreApplication::processEvents();
     reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
     ShowLoadedLog(reports.back());
+    if (reports.back().readable) readable.append(path);
   }
+  loadedLogs_ = readable;
   if (!reports.empty()) {
     reports_ = reports;
     emit LoadFinished();

@@ -195,7 +195,7 @@ class KeyboardTest : public QObject {
 
     if (action == object_names::kOpenAction) QCOMPARE(user_->Dialogs(), 1);
     if (action == object_names::kWriteCsvAction) {
-      QCOMPARE(test::StatusLine(*window_), dir_->path() + QStringLiteral("/pass.csv has been written"));
+      QCOMPARE(test::StatusLine(*window_), dir_->path() + QStringLiteral("/pass.csv has been written (300 frames)"));
     }
     if (action == object_names::kInfoAction) QVERIFY(window_->Info() != nullptr && window_->Info()->isVisible());
   }
