@@ -281,6 +281,12 @@ void MainWindow::WireKeys() {
   auto* zoomOut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   zoomOut->setContext(Qt::WindowShortcut);
   connect(zoomOut, &QShortcut::activated, chartModel_.get(), &ChannelChartModel::ZoomOut);
+  // F10 opens the first menu, as desktop programs do.
+  auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  menus->setContext(Qt::WindowShortcut);
+  connect(menus, &QShortcut::activated, this, [this] {
+    if (!menuBar()->actions().isEmpty()) menuBar()->setActiveAction(menuBar()->actions().constFirst());
+  });
 }
 
 void MainWindow::ShowScrollRange() {

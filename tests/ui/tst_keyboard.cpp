@@ -202,18 +202,21 @@ class KeyboardTest : public QObject {
 
   void menuMnemonics_data() {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("menu");
-    QTest::newRow("Alt+F File") << int(Qt::Key_F) << object_names::kFileMenu;
-    QTest::newRow("Alt+T TLM File") << int(Qt::Key_T) << object_names::kExportMenu;
+    QTest::newRow("Alt+F File") << int(Qt::Key_F) << int(Qt::AltModifier) << object_names::kFileMenu;
+    QTest::newRow("Alt+T TLM File") << int(Qt::Key_T) << int(Qt::AltModifier) << object_names::kExportMenu;
+    QTest::newRow("F10 the first menu") << int(Qt::Key_F10) << int(Qt::NoModifier) << object_names::kFileMenu;
   }
 
   void menuMnemonics() {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(QString, menu);
 
     Open(1);
     QMenu* opened = test::Control<QMenu>(*window_, menu);
-    QTest::keyClick(window_.get(), Qt::Key(key), Qt::AltModifier);
+    QTest::keyClick(window_.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(opened->isVisible());
     opened->close();
   }
