@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include "ui/value_details.h"
@@ -113,7 +114,12 @@ class ValueBoxesTest : public QObject {
     QFETCH(int, channel);
     QFETCH(QString, tip);
     auto window = SampleWindow();
-    QCOMPARE(test::ChannelBox(*window, channel)->ToolTipText(), tip);
+    ValueBox* box = test::ChannelBox(*window, channel);
+    QCOMPARE(box->ToolTipText(), tip);
+    // As the pointer rests on the box.
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box, &rest);
+    QTRY_COMPARE(QToolTip::text(), tip);
   }
 
   void copyValueWithCtrlC() {
