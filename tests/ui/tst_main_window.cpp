@@ -214,8 +214,12 @@ class MainWindowTest : public QObject {
     QTest::newRow("tab before =") << true << QByteArray("IMAGE_PATH\t=/x/\r\nSCREENSHOT\t=no\r\n") << "<folder>"
                                   << true;
     QTest::newRow("tab in value kept") << true << QByteArray("IMAGE_PATH=\t/x/\r\n") << "\t/x/" << true;
-    QTest::newRow("LF-only lines are one line")
-        << true << QByteArray("IMAGE_PATH=/x/\nSCREENSHOT=no\n") << "/x/\nSCREENSHOT=no\n" << true;
+    QTest::newRow("LF line ends, as Linux editors write them")
+        << true << QByteArray("IMAGE_PATH=/home/op/shots/\nSCREENSHOT=no\n") << "/home/op/shots/" << false;
+    QTest::newRow("mixed line ends") << true << QByteArray("IMAGE_PATH=/m/\r\n\nSCREENSHOT=yes\rSCREENSHOT=no\n\r")
+                                     << "/m/" << false;
+    QTest::newRow("LF then CR is two ends, not one")
+        << true << QByteArray("SCREENSHOT=no\n\rIMAGE_PATH=/n/") << "/n/" << false;
     QTest::newRow("CR-only lines") << true << QByteArray("IMAGE_PATH=/e/\rjunk line\rSCREENSHOT=nope\r") << "/e/"
                                    << false;
     QTest::newRow("byte-order mark hides the first key")
