@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -114,9 +115,24 @@ QString ShortDatePattern(const QLocale& locale) {
 QString ShortTimePattern(const QLocale& locale) {
   QString format = locale.timeFormat(QLocale::ShortFormat);
   if (HasRun(format, u's', 1)) return format;
+  qsizetype minutesAt = -1;
   qsizetype afterMinutes = -1;
-  ForEachRun(format, u'm', [&](qsizetype at, qsizetype length) { afterMinutes = at + length; });
-  if (afterMinutes >= 0) format.insert(afterMinutes, QStringLiteral(":ss"));
+  ForEachRun(format, u'm', [&](qsizetype at, qsizetype length) {
+    minutesAt = at;
+    afterMinutes = at + length;
+  });
+  if (afterMinutes < 0) return format;
+  // The seconds follow the minutes as the minutes follow the hours: "H.mm"
+  // becomes "H.mm.ss", "HH 'h' mm" becomes "HH 'h' mm 'h' ss". The pattern
+  // text in between is copied as it stands, quotes and all.
+  qsizetype afterHours = -1;
+  for (const QChar hour : {QChar(u'h'), QChar(u'H')}) {
+    ForEachRun(format, hour, [&](qsizetype at, qsizetype length) {
+      if (at + length <= minutesAt) afterHours = std::max(afterHours, at + length);
+    });
+  }
+  const QString separator = afterHours >= 0 ? format.mid(afterHours, minutesAt - afterHours) : QStringLiteral(":");
+  format.insert(afterMinutes, separator + QStringLiteral("ss"));
   return format;
 }
 

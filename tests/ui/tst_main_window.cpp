@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "locale/regional_settings.h"
 #include "telemetry/channel_catalogue.h"
 #include "ui/channel_chart_model.h"
 #include "ui/info_window.h"
@@ -253,6 +254,34 @@ class MainWindowTest : public QObject {
     if (imagePath == QStringLiteral("<folder>")) imagePath = dir_->path() + u'/';
     QCOMPARE(window->ImagePath(), imagePath);
     QCOMPARE(!test::Control<QPushButton>(*window, object_names::kScreenshotButton)->isHidden(), screenshotShown);
+  }
+
+  // The clock texts of the window (OBC time, the date channel) in the
+  // locale's own separators, seconds joined as the minutes are.
+  void clockTextsFollowTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("dateTime");
+    QTest::newRow("fi_FI") << "fi_FI" << "5.3.2018 15.10.56";
+    QTest::newRow("da_DK") << "da_DK" << "05.03.2018 15.10.56";
+    QTest::newRow("fr_CA") << "fr_CA" << "2018-03-05 15 h 10 h 56";
+    QTest::newRow("de_DE") << "de_DE" << "05.03.2018 15:10:56";
+    QTest::newRow("en_US") << "en_US" << "3/5/2018 3:10:56 PM";
+    QTest::newRow("ko_KR") << "ko_KR" << QString::fromUtf8("2018. 3. 5. \xEC\x98\xA4\xED\x9B\x84 3:10:56");
+  }
+
+  void clockTextsFollowTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, dateTime);
+    TelemetryFrameBuilder frame = NominalTelemetryFrame();
+    frame.SetUInt32BE(122, 1520262656).SetObcTime(1520262656);  // channel 50 and the OBC clock
+    const QString path = WriteLog(QStringLiteral("pass.kss"), {{"2018-03-05 15:10:56", frame}});
+
+    MainWindow window(RegionalSettingsFor(QLocale(locale)), dir_->path());
+    window.LoadLogs({path});
+    QCOMPARE(test::LabelText(window, object_names::kObcTime), QStringLiteral("OBC: ") + dateTime);
+    QCOMPARE(test::BoxText(window, 50), dateTime);
+    // The receive time is shown as the log holds it.
+    QCOMPARE(test::ReceiveTime(window), QStringLiteral("2018-03-05 15:10:56"));
   }
 
   void viewAfterLoadingLog() {
