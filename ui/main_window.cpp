@@ -26,6 +26,7 @@
 #include "ui/load_summary.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
+#include "ui/status_line.h"
 
 namespace tavin1 {
 namespace {
@@ -59,8 +60,9 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, co
   return label;
 }
 
-QLineEdit* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {
-  auto* box = new QLineEdit(parent);
+template <typename Box = QLineEdit>
+Box* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {
+  auto* box = new Box(parent);
   box->setObjectName(name);
   box->setGeometry(geometry);
   box->setReadOnly(true);
@@ -175,7 +177,7 @@ void MainWindow::BuildBottomRow(QWidget* area) {
   screenshotButton_->setObjectName(object_names::kScreenshotButton);
   screenshotButton_->setGeometry(TwipsRect(120, 12000, 495, 315));
 
-  statusLine_ = AddStatusBox(area, object_names::kStatusLine, TwipsRect(720, 12000, 6735, 285), QColor(128, 128, 128));
+  statusLine_ = AddStatusBox<StatusLineEdit>(area, object_names::kStatusLine, TwipsRect(720, 12000, 6735, 285), QColor(128, 128, 128));
   frameCounter_ = AddStatusBox(area, object_names::kFrameCounter, TwipsRect(7680, 12000, 975, 285), palette().color(QPalette::WindowText));
   frameCounter_->setAlignment(Qt::AlignRight);
 
@@ -273,8 +275,8 @@ void MainWindow::OpenKissfile() {
 
 void MainWindow::ShowLoadSummary() {
   const RecordStore& store = session_.Store();
+  statusLine_->SetLoadReport(LoadToolTip(open_.Reports()));
   statusLine_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
-  statusLine_->setToolTip(LoadToolTip(open_.Reports()));
 }
 
 void MainWindow::TakeScreenshot() {

@@ -36,6 +36,7 @@ class ChannelChartModel;
 class ChannelGrid;
 class ExportCommands;
 class QtChartsChannelChart;
+class StatusLineEdit;
 
 // The main window: assembles the channel grid, the frame labels, the chart and the
 // bottom row, wires them to the frame view and the chart model, and applies
@@ -114,7 +115,7 @@ class MainWindow final : public QMainWindow {
   QtChartsChannelChart* chart_ = nullptr;
   QCheckBox* barsToggle_ = nullptr;
   QPushButton* screenshotButton_ = nullptr;
-  QLineEdit* statusLine_ = nullptr;
+  StatusLineEdit* statusLine_ = nullptr;
   QLineEdit* frameCounter_ = nullptr;
   QScrollBar* frameScrollBar_ = nullptr;
   std::unique_ptr<ChannelChartModel> chartModel_;

@@ -22,6 +22,7 @@
 #include "telemetry/channel_catalogue.h"
 #include "ui/open_command.h"
 #include "ui/qt_charts_channel_chart.h"
+#include "ui/status_line.h"
 #include "ui/value_box.h"
 #include "ui_test_support.h"
 
@@ -116,8 +117,10 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->Selection().Items(), QStringList({path}));
     QCOMPARE(window->CurrentInputFile(), path);
     QCOMPARE(StatusLine(*window), path);
-    QCOMPARE(StatusToolTip(*window), path + QStringLiteral(": 5 telemetry frames decoded, 5 timestamp records, "
-                                                      "1 pieces ignored"));
+    // The whole message first, then the load report.
+    QCOMPARE(StatusToolTip(*window), path + u'\n' + path +
+                                         QStringLiteral(": 5 telemetry frames decoded, 5 timestamp records, "
+                                                        "1 pieces ignored"));
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
     QVERIFY(test::ChannelOption(*window, 32)->isChecked());
     QCOMPARE(test::ChartCaption(*window), QStringLiteral("Battery Volt (V)"));
@@ -149,7 +152,7 @@ class OpenCommandTest : public QObject {
     QCOMPARE(ReceiveTimeOfSlot(*window, 6), QStringLiteral("2018-03-07 15:10:56"));
     QCOMPARE(window->CurrentInputFile(), c);
     QCOMPARE(StatusLine(*window), c);
-    QCOMPARE(StatusToolTip(*window).split(u'\n').size(), 3);
+    QCOMPARE(StatusToolTip(*window).split(u'\n').size(), 4);  // the message and one line per log
   }
 
   void cancelReloadsPreviousSelection() {
@@ -303,10 +306,55 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->Session().Store().RecordCount(), 1000);
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 1000"));
     QCOMPARE(StatusLine(*window), path + QStringLiteral(" (1000 frames shown, 100 more not stored)"));
-    QCOMPARE(StatusToolTip(*window), path + QStringLiteral(": 1100 telemetry frames decoded, 1100 timestamp records, "
-                                                      "1 pieces ignored, 100 not stored"));
+    QCOMPARE(StatusToolTip(*window), StatusLine(*window) + u'\n' + path +
+                                         QStringLiteral(": 1100 telemetry frames decoded, 1100 timestamp records, "
+                                                        "1 pieces ignored, 100 not stored"));
     QCOMPARE(window->Session().UploadList().size(), std::size_t{1000});
     QCOMPARE(window->Chart().RowCount(), 1000);
+  }
+
+  // A text too long for the status line keeps its start and its end, and
+  // the tool tip tells it whole before the load report.
+  void statusLineLongTexts_data() {
+    QTest::addColumn<int>("folderLength");
+    QTest::addColumn<bool>("thenExport");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short path after a load") << 3 << false << false;
+    QTest::newRow("long path after a load") << 200 << false << true;
+    QTest::newRow("long export message") << 200 << true << true;
+  }
+
+  void statusLineLongTexts() {
+    QFETCH(int, folderLength);
+    QFETCH(bool, thenExport);
+    QFETCH(bool, elided);
+    const QString folder = dir_->filePath(QString(folderLength, u'd'));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = test::WriteLogIn(folder, QStringLiteral("pass.kss"), test::MinuteFrames(2));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({path});
+    TriggerOpen(*window);
+    const QString report = path + QStringLiteral(": 2 telemetry frames decoded, 2 timestamp records, 1 pieces ignored");
+    QString message = path;
+    if (thenExport) {
+      test::Trigger(*window, object_names::kWriteTlmAction);
+      message = path.chopped(4) + QStringLiteral(".tlm has been written");
+    }
+
+    auto* status = qobject_cast<tavin1::StatusLineEdit*>(test::StatusLineBox(*window));
+    QVERIFY(status != nullptr);
+    QCOMPARE(status->text(), message);
+    QCOMPARE(status->toolTip(), message + u'\n' + report);
+    const QString shown = status->ShownText();
+    QVERIFY(status->fontMetrics().horizontalAdvance(shown) <= status->width());
+    if (!elided) {
+      QCOMPARE(shown, message);
+      return;
+    }
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QCOMPARE(shown.left(5), message.left(5));
+    QCOMPARE(shown.right(8), message.right(8));
   }
 
   void dragEnter_data() {
@@ -438,7 +486,7 @@ class OpenCommandTest : public QObject {
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 2"));
     QCOMPARE(StatusLine(*window), odd);
     QCOMPARE(StatusToolTip(*window),
-             QStringList({empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
+             QStringList({odd, empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
                           folder + QStringLiteral(": could not be read: ") + Reason(EISDIR),
                           missing + QStringLiteral(": could not be read: ") + Reason(ENOENT),
                           odd + QStringLiteral(": 2 telemetry frames decoded, 2 timestamp records, 1 pieces ignored")})
