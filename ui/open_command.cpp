@@ -30,7 +30,11 @@ qsizetype DialogTextLength(const QStringList& paths) {
 // After each log, whether it could be read or not: its last call signs,
 // channel 32 selected and charted, the view refreshed.
 void OpenCommand::ShowLoadedLog(const LoadReport& report) {
-  if (report.lastCallSigns) view_.ShowCallSigns(*report.lastCallSigns);
+  if (report.lastCallSigns) {
+    view_.ShowCallSigns(*report.lastCallSigns);
+  } else if (session_.Store().RecordCount() == 0) {
+    view_.ShowCallSigns({});  // no frame of this load to name
+  }
   view_.SelectChannel(kChannelAfterLoad);
 }
 
@@ -41,7 +45,13 @@ OpenCommand::Outcome OpenCommand::Run(const ChooseLogFiles& chooseFiles) {
   BeginLoad();
   const std::optional<QStringList> chosen = chooseFiles ? chooseFiles() : std::nullopt;
   if (chosen) {
-    if (DialogTextLength(*chosen) > kDialogTextRoom) return Outcome::TooManyFiles;
+    if (DialogTextLength(*chosen) > kDialogTextRoom) {
+      // The store is empty now; the view says so instead of showing frames
+      // that are gone.
+      view_.ShowCallSigns({});
+      view_.ShowEmptyStore();
+      return Outcome::TooManyFiles;
+    }
     SetSelection(*chosen);
   }
   LoadEntries(selection_.Items());

@@ -40,7 +40,8 @@ class OpenCommand final : public QObject {
 
   // Empties the store and the value boxes, asks for the logs and loads the
   // selection in sorted order. A cancelled dialog loads the previous
-  // selection again. TooManyFiles leaves the store empty and loads nothing.
+  // selection again. TooManyFiles leaves the store empty, shows it empty and
+  // loads nothing.
   Outcome Run(const ChooseLogFiles& chooseFiles);
   // The same for a selection made without the dialog (files dropped on the
   // window).

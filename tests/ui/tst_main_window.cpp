@@ -376,17 +376,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
 
     // A load without telemetry after one with: the selection at its end
-    // still shows slot 1 as the earlier load left it.
+    // shows no frame, though slot 1 still holds the earlier one.
     window->LoadLogs({WriteLog(QStringLiteral("full.kss"), test::MinuteFrames(5))});
     test::FrameScrollBar(*window)->setValue(4);
-    const QString slot1Value = QStringLiteral("7.18");  // 800 counts of 0.008971 V
     const QString emptyLog = dir_->filePath(QStringLiteral("empty.kss"));
     QVERIFY(test::WriteBytes(emptyLog, {kKissFend, kKissFend}));
     window->LoadLogs({emptyLog});
     QCOMPARE(window->Session().Store().RecordCount(), 0);
     QCOMPARE(test::FrameCounter(*window), QStringLiteral("#1 / 0"));
-    QCOMPARE(test::BoxText(*window, 32), slot1Value);
-    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(test::BoxText(*window, 32), QString());
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QString());
     QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
     QCOMPARE(window->Chart().RowCount(), 0);
   }

@@ -75,6 +75,20 @@ std::unique_ptr<QTimer> AnswerModal(std::function<void(T*)> answer) {
   return timer;
 }
 
+// Drops `paths` on the window as a file manager does: enter, then drop.
+// Returns whether the window took the drop.
+bool DropFiles(QWidget& window, const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+  const auto data = UrlData(urls);
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
+}
+
 }  // namespace
 
 class OpenCommandTest : public QObject {
@@ -212,7 +226,8 @@ class OpenCommandTest : public QObject {
     QCOMPARE(user.Messages().first().text, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
     QCOMPARE(user.Messages().first().title, QGuiApplication::applicationDisplayName());
     QCOMPARE(started.size(), 0);
-    // The store and the boxes are empty; everything else shows the earlier load.
+    // The store is empty and the view shows it so; the selection, the log
+    // named last and the status line stay.
     QCOMPARE(window->Session().Store().RecordCount(), 0);
     QCOMPARE(window->Session().UploadList().size(), std::size_t{0});
     QVERIFY(AllBoxesEmpty(*window));
@@ -220,10 +235,71 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->CurrentInputFile(), a);
     QCOMPARE(StatusLine(*window), a);
     QCOMPARE(StatusToolTip(*window), tip);
-    QCOMPARE(FrameCounter(*window), QStringLiteral("#2 / 3"));
-    QCOMPARE(test::ReceiveTime(*window), receiveTime);
-    QCOMPARE(window->Chart().RowCount(), 3);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 0"));
+    QVERIFY(!receiveTime.isEmpty());
+    QCOMPARE(test::ReceiveTime(*window), QString());
+    QCOMPARE(window->Chart().RowCount(), 0);
     QCOMPARE(test::ChartCaption(*window), QStringLiteral("Battery Volt (V)"));
+  }
+
+  // After a load with frames, one that leaves the store empty shows an
+  // empty frame: no value, no frame label, no chart; nothing of the
+  // earlier log stays on screen under the new name.
+  void loadLeavingStoreEmpty_data() {
+    QTest::addColumn<QString>("how");  // "open", "drop" or "too many"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << "open" << QByteArray();
+    QTest::newRow("log without telemetry") << "open" << QByteArray("\xC0\x00hello\xC0", 8);
+    QTest::newRow("empty file dropped") << "drop" << QByteArray();
+    QTest::newRow("too many files") << "too many" << QByteArray();
+  }
+
+  void loadLeavingStoreEmpty() {
+    QFETCH(QString, how);
+    QFETCH(QByteArray, bytes);
+    const QString full = WriteLog(QStringLiteral("full.kss"), test::MinuteFrames(5));
+    const QString empty = dir_->filePath(QStringLiteral("empty.kss"));
+    QFile file(empty);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({full});
+    TriggerOpen(*window);
+    test::FrameScrollBar(*window)->setValue(3);
+    QCOMPARE(test::LabelText(*window, object_names::kCallSigns), QStringLiteral("TAVIN1 -> CQ    "));
+
+    if (how == QStringLiteral("drop")) {
+      QVERIFY(DropFiles(*window, {empty}));
+      QTRY_COMPARE(window->CurrentInputFile(), empty);
+    } else {
+      user.WillChoose(how == QStringLiteral("open") ? QStringList{empty} : PathsWithDialogText(12, 3000));
+      TriggerOpen(*window);
+    }
+
+    QCOMPARE(window->Session().Store().RecordCount(), 0);
+    QCOMPARE(StatusLine(*window), how == QStringLiteral("too many") ? full : empty);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 0"));
+    QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
+    QVERIFY(AllBoxesEmpty(*window));
+    for (const QString& label : {object_names::kObcTime, object_names::kReceiveTime, object_names::kUptime,
+                                 object_names::kCallSigns}) {
+      QCOMPARE(test::LabelText(*window, label), QString());
+    }
+    QCOMPARE(window->Chart().RowCount(), 0);
+    QCOMPARE(window->Chart().AxisLabels(), QStringList());
+    QVERIFY(!window->Chart().TimeAxisShown());
+    QCOMPARE(window->Chart().MarkerRow(), -1);
+
+    // The next load with frames shows them all again.
+    user.WillChoose({full});
+    TriggerOpen(*window);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(test::ReceiveTime(*window), QStringLiteral("2018-03-05 15:10:56"));
+    QVERIFY(window->Chart().TimeAxisShown());
+    QCOMPARE(window->Chart().AxisLabels().size(), 5);
   }
 
   void dialogTextLength_data() {
