@@ -103,6 +103,14 @@ LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, Ki
 
 LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
                                 const std::function<void(std::uint64_t)>& progress) {
+  return ReadKissLogFileInBlocks(path, reader, handler, [&progress](std::uint64_t bytesRead) {
+    if (progress) progress(bytesRead);
+    return true;
+  });
+}
+
+LogFileResult ReadKissLogFileInBlocks(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
+                                      const std::function<bool(std::uint64_t)>& keepReading) {
   LogFileResult result;
   reader.BeginLog();
   OpenFile file(path);
@@ -119,7 +127,10 @@ LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, 
       if (n == 0) break;
       reader.Feed(std::span(chunk.data(), static_cast<std::size_t>(n)), handler);
       result.bytesRead += static_cast<std::uint64_t>(n);
-      if (progress) progress(result.bytesRead);
+      if (keepReading && !keepReading(result.bytesRead)) {
+        result.stopped = true;
+        break;
+      }
     }
   } else {
     result.readable = false;

@@ -46,15 +46,18 @@ void TelemetrySession::FinishReport(LoadReport& report, const LogFileResult& res
   report.error = result.error;
   report.bytesRead = result.bytesRead;
   report.counts = result.counts;
+  report.stopped = result.stopped;
   report.stored = static_cast<std::uint64_t>(store_.RecordCount()) - report.stored;
   report.notStored = store_.NotStored() - report.notStored;
   if (lastCallSigns_) report.lastCallSigns = std::string(lastCallSigns_->Text());
   lastCallSigns_.reset();
 }
 
-LoadReport TelemetrySession::LoadKissLog(const std::string& path) {
+LoadReport TelemetrySession::LoadKissLog(const std::string& path, const std::function<bool()>& keepReading) {
   LoadReport report = BeginReport(path);
-  FinishReport(report, ReadKissLogFile(path, reader_, *this));
+  FinishReport(report, ReadKissLogFileInBlocks(path, reader_, *this, [&keepReading](std::uint64_t) {
+                 return !keepReading || keepReading();
+               }));
   return report;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -91,7 +92,8 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
       open_(session_, frameView_),
       chooseLogFiles_(SystemLogFileDialog(this)),
-      showMessage_(SystemMessageBox(this)) {
+      showMessage_(SystemMessageBox(this)),
+      endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
   setAcceptDrops(true);
@@ -192,12 +194,12 @@ void MainWindow::BuildBottomRow(QWidget* area) {
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(object_names::kFileMenu);
-  QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
-  open->setObjectName(object_names::kOpenAction);
-  connect(open, &QAction::triggered, this, &MainWindow::OpenKissfile);
+  openAction_ = file->addAction(QStringLiteral("Open Kissfile"));
+  openAction_->setObjectName(object_names::kOpenAction);
+  connect(openAction_, &QAction::triggered, this, &MainWindow::OpenKissfile);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(object_names::kExitAction);
-  connect(exit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
+  connect(exit, &QAction::triggered, this, &MainWindow::EndProgram);
 
   QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
   tlm->setObjectName(object_names::kExportMenu);
@@ -205,6 +207,7 @@ void MainWindow::BuildMenus() {
   const auto addExport = [this, tlm](const QString& caption, const QString& name, Export write) {
     QAction* action = tlm->addAction(caption);
     action->setObjectName(name);
+    exportActions_.push_back(action);
     connect(action, &QAction::triggered, this, [this, write] { statusLine_->setText((exports_.get()->*write)()); });
   };
   addExport(QStringLiteral("Write CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv);
@@ -264,6 +267,7 @@ void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
+  connect(&open_, &OpenCommand::LoadingChanged, this, [this](bool loading) { EnableCommands(!loading); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 }
 
@@ -297,13 +301,37 @@ void MainWindow::TakeScreenshot() {
   statusLine_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
 }
 
+void MainWindow::EnableCommands(bool enabled) {
+  // What would start a second load or write files of a half-read one.
+  openAction_->setEnabled(enabled);
+  for (QAction* action : exportActions_) action->setEnabled(enabled);
+  screenshotButton_->setEnabled(enabled);
+}
+
+void MainWindow::EndProgram() {
+  // A running load stops after its current block; nothing else runs.
+  open_.Stop();
+  endProgram_();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  // The program ends with its window, even while a load runs or the Info
+  // window is open.
+  if (event->isAccepted()) EndProgram();
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (open_.Loading()) return;
   if (!DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = DroppedLogPaths(event->mimeData());
-  if (paths.isEmpty()) return;
+  if (paths.isEmpty() || open_.Loading()) {
+    event->ignore();
+    return;
+  }
   event->acceptProposedAction();
   // Loaded once the drop is over, so the program the files came from is not
   // kept waiting while they are decoded.

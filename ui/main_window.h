@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,9 @@ class MainWindow final : public QMainWindow {
   // dialogs unless replaced.
   void SetFileDialog(ChooseLogFiles dialog) { chooseLogFiles_ = std::move(dialog); }
   void SetMessageBox(ShowMessage messageBox) { showMessage_ = std::move(messageBox); }
+  // How Exit and the close box end the program; QCoreApplication::exit(0)
+  // unless replaced.
+  void SetProgramEnd(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
   TelemetrySession& Session() { return session_; }
   FrameView& View() { return frameView_; }
@@ -80,6 +84,7 @@ class MainWindow final : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildChannelFrames(QWidget* area);
@@ -90,6 +95,8 @@ class MainWindow final : public QMainWindow {
   void WireFrameView();
   void WireCommands();
   void OpenKissfile();
+  void EndProgram();
+  void EnableCommands(bool enabled);
   void TakeScreenshot();
   void ShowLoadSummary();
   void ApplyConfIni(const QString& programFolder);
@@ -102,6 +109,7 @@ class MainWindow final : public QMainWindow {
   Screenshot screenshot_;
   ChooseLogFiles chooseLogFiles_;
   ShowMessage showMessage_;
+  std::function<void()> endProgram_;
 
   QString imagePath_;
 
@@ -118,6 +126,8 @@ class MainWindow final : public QMainWindow {
   StatusLineEdit* statusLine_ = nullptr;
   QLineEdit* frameCounter_ = nullptr;
   QScrollBar* frameScrollBar_ = nullptr;
+  QAction* openAction_ = nullptr;
+  std::vector<QAction*> exportActions_;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
   QPointer<InfoWindow> info_;

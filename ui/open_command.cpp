@@ -42,6 +42,9 @@ OpenCommand::OpenCommand(TelemetrySession& session, FrameView& view, QObject* pa
     : QObject(parent), session_(session), view_(view) {}
 
 OpenCommand::Outcome OpenCommand::Run(const ChooseLogFiles& chooseFiles) {
+  // Waiting events run during a load: a second load started from there
+  // would empty the store under the first and mix their frames.
+  if (loading_) return Outcome::Loaded;
   BeginLoad();
   const std::optional<QStringList> chosen = chooseFiles ? chooseFiles() : std::nullopt;
   if (chosen) {
@@ -59,12 +62,14 @@ OpenCommand::Outcome OpenCommand::Run(const ChooseLogFiles& chooseFiles) {
 }
 
 void OpenCommand::LoadSelection(const QStringList& paths) {
+  if (loading_) return;
   BeginLoad();
   SetSelection(paths);
   LoadEntries(selection_.Items());
 }
 
 std::vector<LoadReport> OpenCommand::LoadLogs(const QStringList& paths) {
+  if (loading_) return {};
   BeginLoad();
   return LoadEntries(paths);
 }
@@ -84,16 +89,33 @@ void OpenCommand::SetSelection(const QStringList& paths) {
 // may rebuild the selection under the loop.
 std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
   std::vector<LoadReport> reports;
+  if (paths.isEmpty()) return reports;
   reports.reserve(static_cast<std::size_t>(paths.size()));
+  loading_ = true;
+  stopRequested_ = false;
+  emit LoadingChanged(true);
+  // Between blocks the window answers (Exit above all); the commands that
+  // would disturb the load are disabled meanwhile.
+  const auto keepReading = [this] {
+    emit BlockRead();
+    QCoreApplication::processEvents();
+    return !stopRequested_;
+  };
   for (const QString& path : paths) {
     currentInputFile_ = path;
     emit LogStarting(path);
-    // Lets the status line show the path before the window goes quiet.
+    // Lets the status line show the path.
     QCoreApplication::processEvents();
-    reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
+    if (stopRequested_) break;
+    reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString(), keepReading));
+    if (stopRequested_) break;
     ShowLoadedLog(reports.back());
   }
-  if (!reports.empty()) {
+  const bool stopped = stopRequested_;
+  loading_ = false;
+  stopRequested_ = false;
+  emit LoadingChanged(false);
+  if (!stopped && !reports.empty()) {
     reports_ = reports;
     emit LoadFinished();
   }

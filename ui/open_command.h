@@ -49,6 +49,13 @@ class OpenCommand final : public QObject {
   // Loads the logs in the order given; the selection is left as it is.
   std::vector<LoadReport> LoadLogs(const QStringList& paths);
 
+  // A load is running: the window takes no other load and no export
+  // until it ends.
+  bool Loading() const { return loading_; }
+  // Ends a running load after the block being read; the logs after it are
+  // not read and the view is not refreshed. For the end of the program.
+  void Stop() { stopRequested_ = true; }
+
   const SortedTextList& Selection() const { return selection_; }
   const QString& CurrentInputFile() const { return currentInputFile_; }
   // One report per log of the last load that read any.
@@ -57,8 +64,13 @@ class OpenCommand final : public QObject {
  signals:
   // Just before `path` is read; waiting events run right after.
   void LogStarting(const QString& path);
-  // After the last log of a load; Reports() tells how it went.
+  // After each block of a log, before waiting events run.
+  void BlockRead();
+  // After the last log of a load; Reports() tells how it went. Not sent for
+  // a stopped load.
   void LoadFinished();
+  // A load began or ended (stopped ones too).
+  void LoadingChanged(bool loading);
 
  private:
   void BeginLoad();
@@ -71,6 +83,8 @@ class OpenCommand final : public QObject {
   SortedTextList selection_;
   QString currentInputFile_;
   std::vector<LoadReport> reports_;
+  bool loading_ = false;
+  bool stopRequested_ = false;
 };
 
 }  // namespace tavin1

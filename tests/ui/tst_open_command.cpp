@@ -302,6 +302,153 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->Chart().AxisLabels().size(), 5);
   }
 
+  // While a load runs, the commands that would start another load or write
+  // files of a half-read selection are disabled, and drops are refused: the
+  // store ends with the frames of the chosen logs only.
+  void commandsDuringLoad_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Open Kissfile") << "Open Kissfile";
+    QTest::newRow("Write CSV File") << "Write CSV File";
+    QTest::newRow("Write TLM File") << "Write TLM File";
+    QTest::newRow("Write HEX File") << "Write HEX File";
+    QTest::newRow("S") << "S";
+    QTest::newRow("drop") << "drop";
+  }
+
+  void commandsDuringLoad() {
+    QFETCH(QString, command);
+    const QString a1 = WriteLog(QStringLiteral("a1.kss"), FramesOfDay("2018-03-05", 5));
+    const QString a2 = WriteLog(QStringLiteral("a2.kss"), FramesOfDay("2018-03-06", 4));
+    const QString b1 = WriteLog(QStringLiteral("b1.kss"), FramesOfDay("2018-03-07", 5));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    QAction* open = test::Control<QAction>(*window, object_names::kOpenAction);
+    const QList<QAction*> exports = {test::Control<QAction>(*window, object_names::kWriteCsvAction),
+                                     test::Control<QAction>(*window, object_names::kWriteTlmAction),
+                                     test::Control<QAction>(*window, object_names::kWriteHexAction)};
+    QPushButton* screenshot = test::Control<QPushButton>(*window, object_names::kScreenshotButton);
+    const auto anyEnabled = [&] {
+      bool enabled = open->isEnabled() || screenshot->isEnabled();
+      for (QAction* action : exports) enabled = enabled || action->isEnabled();
+      return enabled;
+    };
+
+    // The user acts while a1 is read, when the window lets events through.
+    bool acted = false;
+    bool enabledDuringLoad = true;
+    bool dropTaken = false;
+    connect(&window->Open(), &OpenCommand::LogStarting, this, [&](const QString& path) {
+      if (path != a1 || acted) return;
+      acted = true;
+      QMetaObject::invokeMethod(
+          this,
+          [&] {
+            enabledDuringLoad = anyEnabled();
+            if (command == QStringLiteral("drop")) {
+              dropTaken = DropFiles(*window, {b1});
+              const auto data = UrlData({QUrl::fromLocalFile(b1)});
+              QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(window.get(), &drop);
+              dropTaken = dropTaken || drop.isAccepted();
+            } else if (command == QStringLiteral("S")) {
+              screenshot->click();
+            } else {
+              user.WillChoose({b1});
+              const QList<QAction*> actions = window->findChildren<QAction*>();
+              for (QAction* action : actions) {
+                if (action->text().startsWith(command)) action->trigger();
+              }
+            }
+          },
+          Qt::QueuedConnection);
+    });
+    user.WillChoose({a1, a2});
+    TriggerOpen(*window);
+    QCoreApplication::processEvents();  // anything the command left queued
+
+    QVERIFY(acted);
+    QVERIFY(!enabledDuringLoad);
+    QVERIFY(!dropTaken);
+    // Enabled again once the load is over.
+    QVERIFY(open->isEnabled());
+    QVERIFY(screenshot->isEnabled());
+    for (QAction* action : exports) QVERIFY(action->isEnabled());
+    QCOMPARE(user.Dialogs(), 1);
+    QCOMPARE(window->Selection().Items(), QStringList({a1, a2}));
+    QCOMPARE(window->Session().Store().RecordCount(), 9);
+    QCOMPARE(ReceiveTimeOfSlot(*window, 9), QStringLiteral("2018-03-06 15:13:56"));
+    QCOMPARE(window->CurrentInputFile(), a2);
+    QCOMPARE(StatusLine(*window), a2);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 9"));
+    // Nothing was written beside the logs.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files, QDir::Name), QStringList({"a1.kss", "a2.kss", "b1.kss"}));
+  }
+
+  // Exit, or closing the window, while logs are read ends the program at
+  // once: the log being read stops after its current block, the next logs
+  // are not read.
+  void exitDuringLoad_data() {
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::addColumn<bool>("betweenLogs");
+    QTest::newRow("Exit in the first log") << false << false;
+    QTest::newRow("close box in the first log") << true << false;
+    QTest::newRow("Exit before the second log") << false << true;
+  }
+
+  void exitDuringLoad() {
+    QFETCH(bool, byCloseBox);
+    QFETCH(bool, betweenLogs);
+    // Each log is more than one block of reading.
+    constexpr int kFramesPerLog = 8000;
+    QStringList logs;
+    for (const char* name : {"l1.kss", "l2.kss", "l3.kss"}) {
+      logs.append(WriteLog(QString::fromLatin1(name), test::MinuteFrames(kFramesPerLog)));
+    }
+    QVERIFY(QFileInfo(logs.first()).size() > (qint64{1} << 20));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    int ends = 0;
+    window->SetProgramEnd([&] { ++ends; });
+    QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
+
+    bool acted = false;
+    const auto act = [&] {
+      if (acted) return;
+      acted = true;
+      QMetaObject::invokeMethod(
+          this,
+          [&] {
+            if (byCloseBox) {
+              window->close();
+            } else {
+              test::Trigger(*window, object_names::kExitAction);
+            }
+          },
+          Qt::QueuedConnection);
+    };
+    if (betweenLogs) {
+      connect(&window->Open(), &OpenCommand::LogStarting, this, [&](const QString& path) {
+        if (path == logs.at(1)) act();
+      });
+    } else {
+      connect(&window->Open(), &OpenCommand::BlockRead, this, act);
+    }
+    user.WillChoose(logs);
+    TriggerOpen(*window);
+
+    QCOMPARE(ends, 1);
+    QVERIFY(!window->Open().Loading());
+    QCOMPARE(started.size(), betweenLogs ? 2 : 1);
+    const RecordStore& store = window->Session().Store();
+    const std::uint64_t decoded = static_cast<std::uint64_t>(store.RecordCount()) + store.NotStored();
+    if (betweenLogs) {
+      QCOMPARE(decoded, std::uint64_t{kFramesPerLog});
+    } else {
+      QVERIFY(decoded > 0);
+      QVERIFY(decoded < std::uint64_t{kFramesPerLog});
+    }
+  }
+
   void dialogTextLength_data() {
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<qsizetype>("length");
