@@ -1,5 +1,7 @@
 #include "cli/csv_batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "export/csv_writer.h"
@@ -26,7 +28,7 @@ class CsvLineHandler final : public KissFrameHandler {
     DecodeTelemetryChannels(reader.Frame(), reader.CurrentReceiveTime(), record_);
     AppendCsvRecordLine(buffer_, record_, options_.decimalSeparator);
     ++frames_;
-    if (buffer_.size() >= options_.blockSize) Flush();
+    if (options_.flushEachLine || buffer_.size() >= options_.blockSize) Flush();
   }
 
   std::string& Buffer() { return buffer_; }
@@ -59,12 +61,16 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
 
   // No hex texts: nothing here uploads them, and building one per frame costs.
   KissLogReader reader(false);
+  // Whoever reads a live stream sees the header before the first frame.
+  if (options.flushEachLine) handler.Flush();
   for (const std::string& path : logs) {
     std::function<void(std::uint64_t)> progress;
     if (observer != nullptr) {
       progress = [&](std::uint64_t bytes) { observer->OnProgress(path, bytes, handler.Frames()); };
     }
-    const LogFileResult read = StreamKissLogFile(path, reader, handler, progress);
+    const LogFileResult read = path == kStandardInputLog
+                                   ? StreamKissLogDescriptor(STDIN_FILENO, reader, handler, progress)
+                                   : StreamKissLogFile(path, reader, handler, progress);
     CsvBatchLogReport report;
     report.path = path;
     report.readable = read.readable;

@@ -46,9 +46,15 @@ class CsvBatchObserver {
   virtual void OnLogFinished(const CsvBatchLogReport& report) = 0;
 };
 
+// The log named "-" is standard input.
+inline constexpr std::string_view kStandardInputLog = "-";
+
 struct CsvBatchOptions {
   char decimalSeparator = '.';
   std::size_t blockSize = std::size_t{1} << 20;
+  // Hand on each line as soon as its frame is complete (a live stream on
+  // standard input) instead of in large blocks.
+  bool flushEachLine = false;
 };
 
 struct CsvBatchResult {

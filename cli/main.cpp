@@ -1,5 +1,6 @@
 // tavin1-csv: the window's CSV export as a batch tool, for logs of any size.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLocale>
@@ -18,6 +19,7 @@
 #include "cli/csv_batch.h"
 #include "export/atomic_file.h"
 #include "export/export_names.h"
+#include "export/export_result.h"
 #include "locale/locale_formats.h"
 
 namespace {
@@ -34,15 +36,19 @@ constexpr std::string_view kHelpText =
     "the header line, then one line per telemetry frame of all LOGs, in the order given.\n"
     "The receive time carries from one log to the next. Lines end in CR LF.\n"
     "\n"
-    "  -o, --output FILE  write to FILE (replaced in one step) instead of standard output\n"
+    "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
+    "                     in one step, and only when every LOG could be read\n"
     "      --summary      print per log on standard error: telemetry frames decoded,\n"
     "                     timestamp records and pieces ignored\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
     "The decimal separator follows the locale (LC_ALL, LC_NUMERIC, LANG).\n"
-    "Exit status: 0 done, 1 a log could not be read or the CSV could not be written,\n"
-    "2 bad usage.\n"
+    "Exit status: 0 done, 1 a log could not be read or the CSV or the summary could\n"
+    "not be written, 2 bad usage.\n"
+    "\n"
+    "A LOG of - is standard input; from a pipe each line is written as soon as its\n"
+    "frame is complete: socat -u TCP:localhost:8001 - | tavin1-csv -\n"
     "\n"
     "Example: tavin1-csv -o pass.csv logs/pass1.kss logs/pass2.kss\n";
 
@@ -122,8 +128,14 @@ class StdoutWriter final : public tavin1::CsvBlockWriter {
   std::string error;
 };
 
+using tavin1::PrintableName;
+
 // An interrupted run must not leave its half-written temporary file behind.
+// Needed only where the file system cannot make unnamed files.
 char g_tempPath[4096];
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 extern "C" void RemoveTempAndDie(int signal) {
   if (g_tempPath[0] != '\0') ::unlink(g_tempPath);
@@ -137,14 +149,25 @@ void GuardTempFile(const std::string& tempPath) {
   struct sigaction action {};
   action.sa_handler = RemoveTempAndDie;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+  for (int signal : kFatalSignals) {
+    struct sigaction old {};
+    // A signal the caller chose to ignore stays ignored.
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 void ReleaseTempFile() {
+  if (g_tempPath[0] == '\0') return;
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+  for (int signal : kFatalSignals) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == RemoveTempAndDie) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
   g_tempPath[0] = '\0';
 }
 
@@ -158,21 +181,26 @@ class Reporter final : public tavin1::CsvBatchObserver {
     if (shown_ && now - lastShown_ < std::chrono::milliseconds(200)) return;
     lastShown_ = now;
     shown_ = true;
-    std::fprintf(stderr, "\r%s: %.1f MiB, %llu frames\033[K", path.c_str(),
+    std::fprintf(stderr, "\r%s: %.1f MiB, %llu frames\033[K", PrintableName(path).c_str(),
                  static_cast<double>(bytesRead) / (1024.0 * 1024.0), static_cast<unsigned long long>(frames));
     std::fflush(stderr);
   }
 
   void OnLogFinished(const tavin1::CsvBatchLogReport& report) override {
     ClearProgress();
-    if (!report.readable) PrintError(report.path + ": " + report.error);
+    if (!report.readable) PrintError(PrintableName(report.path) + ": " + report.error);
     if (summary_) {
-      std::fprintf(stderr, "%s: %llu telemetry frames decoded, %llu timestamp records, %llu pieces ignored\n",
-                   report.path.c_str(), static_cast<unsigned long long>(report.counts.telemetryFrames),
-                   static_cast<unsigned long long>(report.counts.timestampRecords),
-                   static_cast<unsigned long long>(report.counts.ignoredPieces));
+      const int written =
+          std::fprintf(stderr, "%s: %llu telemetry frames decoded, %llu timestamp records, %llu pieces ignored\n",
+                       PrintableName(report.path).c_str(), static_cast<unsigned long long>(report.counts.telemetryFrames),
+                       static_cast<unsigned long long>(report.counts.timestampRecords),
+                       static_cast<unsigned long long>(report.counts.ignoredPieces));
+      if (written < 0 || std::fflush(stderr) != 0) summaryFailed_ = true;
     }
   }
+
+  // The summary is output the caller asked for: not writing it is a failure.
+  bool SummaryFailed() const { return summaryFailed_; }
 
   void ClearProgress() {
     if (!shown_) return;
@@ -185,14 +213,27 @@ class Reporter final : public tavin1::CsvBatchObserver {
   bool summary_;
   bool progress_;
   bool shown_ = false;
+  bool summaryFailed_ = false;
   std::chrono::steady_clock::time_point lastShown_{};
 };
+
+// Standard input that is not a file (a pipe from a TNC, a terminal) is a
+// live stream: each line is wanted as soon as its frame is complete.
+bool ReadsLiveStream(const std::vector<std::string>& logs) {
+  struct stat info {};
+  for (const std::string& log : logs) {
+    if (log != tavin1::kStandardInputLog) continue;
+    return ::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode);
+  }
+  return false;
+}
 
 int Run(const Arguments& args) {
   if (args.output) {
     for (const std::string& log : args.logs) {
       if (tavin1::NamesSameFile(*args.output, log)) {
-        PrintError("-o " + *args.output + " is the input log " + log + "; choose another output file");
+        PrintError("-o " + PrintableName(*args.output) + " is the input log " + PrintableName(log) +
+                   "; choose another output file");
         return kExitUsage;
       }
     }
@@ -201,6 +242,7 @@ int Run(const Arguments& args) {
   const QLocale locale = QLocale::system();
   tavin1::CsvBatchOptions options;
   options.decimalSeparator = tavin1::DecimalSeparator(locale);
+  options.flushEachLine = ReadsLiveStream(args.logs);
 
   Reporter reporter(args.summary);
   tavin1::AtomicFile file;
@@ -209,7 +251,7 @@ int Run(const Arguments& args) {
   tavin1::CsvBlockWriter* writer = &stdoutWriter;
   if (args.output) {
     if (!file.Open(*args.output)) {
-      PrintError("cannot write " + *args.output + ": " + file.Error());
+      PrintError("cannot write " + PrintableName(*args.output) + ": " + file.Error());
       return kExitFailed;
     }
     GuardTempFile(file.TempPath());
@@ -220,13 +262,24 @@ int Run(const Arguments& args) {
   reporter.ClearProgress();
 
   bool written = !result.writeFailed;
-  if (args.output) {
-    written = written && file.Commit();
+  if (args.output && !file.InPlace() && written && !result.AllReadable()) {
+    // An incomplete CSV must not take the place of a complete earlier one.
+    file.Discard();
     ReleaseTempFile();
-    if (!written) PrintError("cannot write " + *args.output + ": " + file.Error());
+    PrintError(PrintableName(*args.output) +
+               " has not been written, as a log could not be read; an earlier file is left as it was");
+    return kExitFailed;
+  }
+  if (args.output) {
+    // Synced like the window's exports: the file may be taken away as soon
+    // as the run ends.
+    written = written && file.Commit(/*sync=*/true);
+    ReleaseTempFile();
+    if (!written) PrintError("cannot write " + PrintableName(*args.output) + ": " + file.Error());
   } else if (!written) {
     PrintError("cannot write the standard output: " + stdoutWriter.error);
   }
+  if (reporter.SummaryFailed()) return kExitFailed;
   return written && result.AllReadable() ? kExitOk : kExitFailed;
 }
 

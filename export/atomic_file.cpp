@@ -1,11 +1,14 @@
 #include "export/atomic_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <system_error>
 
 namespace tavin1 {
@@ -14,16 +17,89 @@ namespace {
 
 std::string Reason(int errorNumber) { return std::system_category().message(errorNumber); }
 
+// Up to and including the last "/"; empty for a bare name.
+std::string FolderPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // ".<name>.<pid>-<n>.tmp" beside the target: hidden, and never a name that an
 // export itself would pick.
 std::string TempPathFor(const std::string& path, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = FolderPart(path);
+  std::string name = path.substr(folder.size());
   if (name.size() > 200) name.resize(200);  // leave room under the 255-byte name limit
   return folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++ + attempt) +
          ".tmp";
+}
+
+// Links in /proc (/dev/stdout ends in /proc/self/fd/1) name open files, not
+// paths: what they point at may be a pipe or a file deleted long ago.
+bool IsInProc(const std::string& link) {
+  struct statfs info {};
+  const std::string folder = FolderPart(link);
+  return ::statfs(folder.empty() ? "." : folder.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+// The kernel's rule for links in shared folders such as /tmp (sticky and
+// writable by all): only links owned by the user or by the folder's owner are
+// followed, so no one else can plant a link that sends the file elsewhere.
+// Links are followed here by hand, so the rule is applied here too.
+bool MayFollow(const std::string& link, const struct stat& linkInfo) {
+  struct stat folder {};
+  const std::string name = FolderPart(link);
+  if (::stat(name.empty() ? "." : name.c_str(), &folder) != 0) return false;
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
+struct Target {
+  std::string path;
+  bool exists = false;
+  bool inPlace = false;
+  struct stat info {};
+};
+
+// Follows the links of the last part of `path` one by one rather than with
+// realpath(), so that a link to a missing file names the file to create.
+// Returns 0 or the error number.
+int Resolve(const std::string& path, Target& target) {
+  std::string at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) {
+      if (errno != ENOENT) return errno;
+      target.path = at;
+      return 0;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      if (hops >= 40) return ELOOP;
+      if (!MayFollow(at, info)) return EACCES;
+      if (IsInProc(at)) {
+        if (::stat(at.c_str(), &info) != 0) return errno;
+        target = Target{at, true, true, info};
+        return 0;
+      }
+      char buffer[PATH_MAX];
+      const ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer);
+      if (length < 0) return errno;
+      if (static_cast<std::size_t>(length) >= sizeof buffer) return ENAMETOOLONG;
+      const std::string next(buffer, static_cast<std::size_t>(length));
+      at = next.starts_with('/') ? next : FolderPart(at) + next;
+      continue;
+    }
+    target = Target{at, true, !S_ISREG(info.st_mode), info};
+    return 0;
+  }
+}
+
+// Plain write permission, and for root (who may write anything) at least one
+// write bit: a file nobody may write was made read-only on purpose.
+int WritePermission(const Target& target) {
+  if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if ((target.info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  return 0;
 }
 
 }  // namespace
@@ -39,17 +115,45 @@ bool AtomicFile::Fail(int errorNumber) {
 bool AtomicFile::Open(const std::string& path) {
   Discard();
   path_ = path;
+  target_.clear();
   error_.clear();
+  inPlace_ = false;
+  unnamed_ = false;
 
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  Target target;
+  if (const int error = Resolve(path, target); error != 0) return Fail(error);
+  target_ = target.path;
+  targetExisted_ = target.exists;
+  if (target.inPlace) {
+    inPlace_ = true;
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     return fd_ >= 0 || Fail(errno);
   }
+  if (target.exists) {
+    if (const int error = WritePermission(target); error != 0) return Fail(error);
+    targetMode_ = target.info.st_mode & 07777;
+    targetOwner_ = target.info.st_uid;
+    targetGroup_ = target.info.st_gid;
+  }
+  const std::string folder = FolderPart(target_);
+  return CreateTemporary(folder.empty() ? "." : folder, target.exists) && (!target.exists || KeepOwnerAndMode());
+}
+
+bool AtomicFile::CreateTemporary(const std::string& folder, bool replacing) {
+  // Private until the owner and mode of the replaced file are set; a new
+  // file gets the usual mode under the umask.
+  const mode_t mode = replacing ? 0600 : 0666;
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return true;
+  }
+  // File systems and kernels without unnamed files answer with one of these.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
 
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TempPathFor(path, attempt);
-    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string temp = TempPathFor(target_, attempt);
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       tempPath_ = std::move(temp);
       return true;
@@ -57,6 +161,20 @@ bool AtomicFile::Open(const std::string& path) {
     if (errno != EEXIST) return Fail(errno);
   }
   return Fail(EEXIST);
+}
+
+bool AtomicFile::KeepOwnerAndMode() {
+  struct stat own {};
+  if (::fstat(fd_, &own) != 0) return Fail(errno);
+  if (own.st_uid != targetOwner_ || own.st_gid != targetGroup_) {
+    // Only root may give a file away; a user may still pass it to a group
+    // they belong to. Otherwise the new file stays the writer's.
+    if (::fchown(fd_, targetOwner_, targetGroup_) != 0 && errno == EPERM) {
+      if (::fchown(fd_, static_cast<uid_t>(-1), targetGroup_) != 0 && errno != EPERM) return Fail(errno);
+    }
+  }
+  // After fchown, which clears the set-user-ID and set-group-ID bits.
+  return ::fchmod(fd_, targetMode_) == 0 || Fail(errno);
 }
 
 bool AtomicFile::Write(std::string_view bytes) {
@@ -72,15 +190,48 @@ bool AtomicFile::Write(std::string_view bytes) {
   return true;
 }
 
+int AtomicFile::LinkAs(const std::string& name) const {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  // /proc may not be mounted; this form needs a privilege instead.
+  if (::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return errno;
+}
+
 bool AtomicFile::Commit(bool sync) {
   if (fd_ < 0) return Fail(EBADF);
   if (sync && ::fsync(fd_) != 0 && errno != EINVAL) return Fail(errno);
+
+  if (unnamed_) {
+    // Straight into place when there is nothing to replace; otherwise under a
+    // temporary name first, as rename() is what replaces in one step.
+    int error = targetExisted_ ? EEXIST : LinkAs(target_);
+    if (error == EEXIST) {
+      for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string temp = TempPathFor(target_, attempt);
+        error = LinkAs(temp);
+        if (error == 0) tempPath_ = std::move(temp);
+      }
+      if (error != 0) return Fail(error);
+      if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail(errno);
+      tempPath_.clear();
+    } else if (error != 0) {
+      return Fail(error);
+    }
+    // The file systems that make unnamed files report write errors at
+    // write() or fsync(), not at close().
+    ::close(fd_);
+    fd_ = -1;
+    return true;
+  }
+
   const int fd = fd_;
   fd_ = -1;
   // A full disk on a network or delayed-allocation file system may show only here.
   if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
   if (!tempPath_.empty()) {
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return Fail(errno);
+    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail(errno);
     tempPath_.clear();
   }
   return true;

@@ -54,7 +54,8 @@ void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char d
 }
 
 ExportResult WriteCsvFile(const std::string& currentInputFile, const RecordStore& store,
-                          const ChannelCaptions& captions, char decimalSeparator) {
+                          const ChannelCaptions& captions, char decimalSeparator,
+                          std::span<const std::string> selection) {
   if (currentInputFile.empty()) return NoInputFileResult();
   std::string content;
   AppendCsvHeader(content, captions);
@@ -63,7 +64,7 @@ ExportResult WriteCsvFile(const std::string& currentInputFile, const RecordStore
     if (record == nullptr) break;  // never beyond the last slot
     AppendCsvRecordLine(content, *record, decimalSeparator);
   }
-  return WriteExportFile(currentInputFile, CsvPathFor(currentInputFile), content);
+  return WriteExportFile(currentInputFile, CsvPathFor(currentInputFile), content, selection);
 }
 
 }  // namespace tavin1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char d
 
 // The header and records 1 to RecordCount, into the CSV file named after the
 // loaded log.
+// `selection`: the logs of the current selection, never written over.
 ExportResult WriteCsvFile(const std::string& currentInputFile, const RecordStore& store,
-                          const ChannelCaptions& captions, char decimalSeparator);
+                          const ChannelCaptions& captions, char decimalSeparator,
+                          std::span<const std::string> selection = {});
 
 }  // namespace tavin1

@@ -63,4 +63,11 @@ bool NamesSameFile(std::string_view target, std::string_view log) {
   return fs::equivalent(a, b, ec) && !ec;
 }
 
+bool NamesAnyOf(std::string_view target, std::span<const std::string> logs) {
+  for (const std::string& log : logs) {
+    if (NamesSameFile(target, log)) return true;
+  }
+  return false;
+}
+
 }  // namespace tavin1

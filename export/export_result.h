@@ -7,6 +7,11 @@ namespace tavin1 {
 
 inline constexpr std::string_view kNoInputFileText = "no input file";
 
+// A file name as messages show it: control characters written out (a newline
+// as "\n", a tab as "\t", others as "\x1B"), so a name cannot start a line of
+// its own or send codes to a terminal. Other bytes pass as they are.
+std::string PrintableName(std::string_view name);
+
 // What an export did, for the status line.
 struct ExportResult {
   bool ok = false;

@@ -17,9 +17,10 @@ std::string HexFileText(std::span<const std::string> uploadList) {
   return out;
 }
 
-ExportResult WriteHexFile(const std::string& currentInputFile, std::span<const std::string> uploadList) {
+ExportResult WriteHexFile(const std::string& currentInputFile, std::span<const std::string> uploadList,
+                          std::span<const std::string> selection) {
   if (currentInputFile.empty()) return NoInputFileResult();
-  return WriteExportFile(currentInputFile, HexPathFor(currentInputFile), HexFileText(uploadList));
+  return WriteExportFile(currentInputFile, HexPathFor(currentInputFile), HexFileText(uploadList), selection);
 }
 
 }  // namespace tavin1

@@ -13,6 +13,8 @@ std::string HexFileText(std::span<const std::string> uploadList);
 
 // The upload list holds the hex text of every telemetry frame of the current
 // load (TelemetrySession::UploadList); an empty list gives an empty file.
-ExportResult WriteHexFile(const std::string& currentInputFile, std::span<const std::string> uploadList);
+// `selection`: the logs of the current selection, never written over.
+ExportResult WriteHexFile(const std::string& currentInputFile, std::span<const std::string> uploadList,
+                          std::span<const std::string> selection = {});
 
 }  // namespace tavin1

@@ -50,9 +50,10 @@ std::string TlmReportText(const TlmChannelTexts& channels) {
   return out;
 }
 
-ExportResult WriteTlmFile(const std::string& currentInputFile, const TlmChannelTexts& channels) {
+ExportResult WriteTlmFile(const std::string& currentInputFile, const TlmChannelTexts& channels,
+                          std::span<const std::string> selection) {
   if (currentInputFile.empty()) return NoInputFileResult();
-  return WriteExportFile(currentInputFile, TlmPathFor(currentInputFile), TlmReportText(channels));
+  return WriteExportFile(currentInputFile, TlmPathFor(currentInputFile), TlmReportText(channels), selection);
 }
 
 }  // namespace tavin1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ std::string PadRight(std::string_view text, int width);
 // The 37 lines of the report, each ended by CR LF.
 std::string TlmReportText(const TlmChannelTexts& channels);
 
-ExportResult WriteTlmFile(const std::string& currentInputFile, const TlmChannelTexts& channels);
+// `selection`: the logs of the current selection, never written over.
+ExportResult WriteTlmFile(const std::string& currentInputFile, const TlmChannelTexts& channels,
+                          std::span<const std::string> selection = {});
 
 }  // namespace tavin1

@@ -16,7 +16,8 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 // Closes the descriptor on every path out.
 class OpenFile {
  public:
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit OpenFile(const std::string& path, int extraFlags = 0)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags)) {}
   ~OpenFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -53,7 +54,28 @@ ssize_t ReadSome(int fd, std::uint8_t* into, std::size_t size) {
   }
 }
 
+// The kind check before opening: the path must name a regular file now.
+bool IsRegularBeforeOpening(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  error = NotARegularFileReason(info.st_mode);
+  return error.empty();
+}
+
 }  // namespace
+
+std::string NotARegularFileReason(unsigned mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "Is a named pipe, not a log file";
+  if (S_ISCHR(mode)) return "Is a character device, not a log file";
+  if (S_ISBLK(mode)) return "Is a block device, not a log file";
+  if (S_ISSOCK(mode)) return "Is a socket, not a log file";
+  return "Is not a regular file";
+}
 
 FileBytes ReadWholeFile(const std::string& path) {
   FileBytes result;
@@ -101,40 +123,79 @@ LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, Ki
   return result;
 }
 
-LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
-                                const std::function<void(std::uint64_t)>& progress) {
-  return ReadKissLogFileInBlocks(path, reader, handler, [&progress](std::uint64_t bytesRead) {
-    if (progress) progress(bytesRead);
+namespace {
+
+void StreamChunks(int fd, KissLogReader& reader, KissFrameHandler& handler,
+                  const std::function<bool(std::uint64_t)>& keepReading, LogFileResult& result) {
+  std::vector<std::uint8_t> chunk(kChunkSize);
+  for (;;) {
+    const ssize_t n = ReadSome(fd, chunk.data(), chunk.size());
+    if (n < 0) {
+      result.readable = false;
+      result.error = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    reader.Feed(std::span(chunk.data(), static_cast<std::size_t>(n)), handler);
+    result.bytesRead += static_cast<std::uint64_t>(n);
+    if (keepReading && !keepReading(result.bytesRead)) {
+      result.stopped = true;
+      break;
+    }
+  }
+}
+
+// Progress as a keep-reading check that always goes on.
+std::function<bool(std::uint64_t)> AlwaysOn(const std::function<void(std::uint64_t)>& progress) {
+  if (!progress) return {};
+  return [&progress](std::uint64_t bytesRead) {
+    progress(bytesRead);
     return true;
-  });
+  };
+}
+
+}  // namespace
+
+LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
+                                const std::function<void(std::uint64_t)>& progress, LogFileKinds kinds) {
+  return ReadKissLogFileInBlocks(path, reader, handler, AlwaysOn(progress), kinds);
 }
 
 LogFileResult ReadKissLogFileInBlocks(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
-                                      const std::function<bool(std::uint64_t)>& keepReading) {
+                                      const std::function<bool(std::uint64_t)>& keepReading, LogFileKinds kinds) {
   LogFileResult result;
   reader.BeginLog();
-  OpenFile file(path);
+  const bool regularOnly = kinds == LogFileKinds::RegularOnly;
+  if (regularOnly && !IsRegularBeforeOpening(path, result.error)) {
+    reader.EndLog();
+    result.readable = false;
+    result.counts = reader.Counts();
+    return result;
+  }
+  // O_NONBLOCK: should a FIFO take the file's place after the check, the
+  // open still returns at once; for a regular file it changes nothing.
+  OpenFile file(path, regularOnly ? O_NONBLOCK : 0);
   struct stat info {};
-  if (OpenForReading(file, info, result.error)) {
-    std::vector<std::uint8_t> chunk(kChunkSize);
-    for (;;) {
-      const ssize_t n = ReadSome(file.fd(), chunk.data(), chunk.size());
-      if (n < 0) {
-        result.readable = false;
-        result.error = std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      reader.Feed(std::span(chunk.data(), static_cast<std::size_t>(n)), handler);
-      result.bytesRead += static_cast<std::uint64_t>(n);
-      if (keepReading && !keepReading(result.bytesRead)) {
-        result.stopped = true;
-        break;
-      }
-    }
+  bool opened = OpenForReading(file, info, result.error);
+  if (opened && regularOnly) {
+    result.error = NotARegularFileReason(info.st_mode);
+    opened = result.error.empty();
+  }
+  if (opened) {
+    StreamChunks(file.fd(), reader, handler, keepReading, result);
   } else {
     result.readable = false;
   }
+  reader.EndLog();
+  result.counts = reader.Counts();
+  return result;
+}
+
+LogFileResult StreamKissLogDescriptor(int fd, KissLogReader& reader, KissFrameHandler& handler,
+                                      const std::function<void(std::uint64_t)>& progress) {
+  LogFileResult result;
+  reader.BeginLog();
+  StreamChunks(fd, reader, handler, AlwaysOn(progress), result);
   reader.EndLog();
   result.counts = reader.Counts();
   return result;

@@ -32,16 +32,36 @@ struct LogFileResult {
 // frames; its reason is returned, nothing is printed.
 LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler);
 
+// Which files StreamKissLogFile reads.
+enum class LogFileKinds {
+  Any,          // also pipes and devices (a batch run fed from a pipe)
+  RegularOnly,  // a FIFO, a device, a socket or a directory is refused unopened
+};
+
 // The same, read in fixed chunks so memory stays flat however large the log.
 // `progress` (may be empty) is called after each chunk with the bytes so far.
+// With RegularOnly the kind of file is checked before it is opened (so a
+// FIFO cannot block) and again on the open file.
 LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
-                                const std::function<void(std::uint64_t)>& progress = {});
+                                const std::function<void(std::uint64_t)>& progress = {},
+                                LogFileKinds kinds = LogFileKinds::Any);
 
-// The same, asking `keepReading` after each chunk, with the bytes so far,
-// whether to go on; false ends the log there, as if the file ended. The
-// result then says `stopped`.
+// Why a file of this mode is not read as a log with RegularOnly; empty for
+// a regular file.
+std::string NotARegularFileReason(unsigned mode);
+
+// The same for a descriptor already open (standard input, a pipe); each read
+// is fed as soon as it returns, so frames come out as they arrive. The
+// descriptor stays open.
+LogFileResult StreamKissLogDescriptor(int fd, KissLogReader& reader, KissFrameHandler& handler,
+                                      const std::function<void(std::uint64_t)>& progress = {});
+
+// A log file read as StreamKissLogFile reads it, asking `keepReading` after
+// each chunk, with the bytes so far, whether to go on; false ends the log
+// there, as if the file ended. The result then says `stopped`.
 LogFileResult ReadKissLogFileInBlocks(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
-                                      const std::function<bool(std::uint64_t)>& keepReading);
+                                      const std::function<bool(std::uint64_t)>& keepReading,
+                                      LogFileKinds kinds = LogFileKinds::Any);
 
 // An in-memory log through the same path as a file.
 LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReader& reader,

@@ -10,31 +10,15 @@ namespace tavin1 {
 
 namespace {
 
-// Calls visit(at, length) for every run of `letter` outside quoted text.
-template <typename Visit>
-void ForEachRun(const QString& format, QChar letter, Visit visit) {
-  bool quoted = false;
-  for (qsizetype at = 0; at < format.size();) {
-    if (format[at] == u'\'') {
-      quoted = !quoted;
-      ++at;
-      continue;
-    }
-    if (quoted || format[at] != letter) {
-      ++at;
-      continue;
-    }
-    qsizetype length = 1;
-    while (at + length < format.size() && format[at + length] == letter) ++length;
-    visit(at, length);
-    at += length;
-  }
-}
+// A pattern is read as UTF-8 pieces: its quotes and letters are ASCII, so
+// the other characters pass through whole.
+PatternPieces PiecesOf(const std::string& pattern) { return TokenizeDatePattern(pattern); }
 
-bool HasRun(const QString& format, QChar letter, qsizetype minLength) {
-  bool found = false;
-  ForEachRun(format, letter, [&](qsizetype, qsizetype length) { found = found || length >= minLength; });
-  return found;
+bool HasField(const PatternPieces& parsed, char letter, std::size_t minLength) {
+  for (const PatternPiece& piece : parsed.pieces) {
+    if (piece.letter == letter && piece.length >= minLength) return true;
+  }
+  return false;
 }
 
 // The direct formatter writes the digits 0 to 9; Arabic or Persian digits
@@ -99,41 +83,41 @@ class LocaleDateTimeFormatter final : public DateTimeFormatter {
 }  // namespace
 
 QString ShortDatePattern(const QLocale& locale) {
-  QString format = locale.dateFormat(QLocale::ShortFormat);
-  if (HasRun(format, u'y', 4)) return format;
-  QString widened;
-  qsizetype copied = 0;
-  ForEachRun(format, u'y', [&](qsizetype at, qsizetype length) {
-    widened += format.mid(copied, at - copied);
-    widened += length == 2 ? QStringLiteral("yyyy") : format.mid(at, length);
-    copied = at + length;
-  });
-  widened += format.mid(copied);
-  return widened;
+  const std::string format = locale.dateFormat(QLocale::ShortFormat).toStdString();
+  const PatternPieces parsed = PiecesOf(format);
+  if (HasField(parsed, 'y', 4)) return QString::fromStdString(format);
+  std::string widened;
+  for (const PatternPiece& piece : parsed.pieces) {
+    if (piece.letter == 'y' && piece.length == 2) {
+      widened += "yyyy";
+    } else {
+      widened.append(format, piece.offset, piece.size);
+    }
+  }
+  return QString::fromStdString(widened);
 }
 
 QString ShortTimePattern(const QLocale& locale) {
-  QString format = locale.timeFormat(QLocale::ShortFormat);
-  if (HasRun(format, u's', 1)) return format;
-  qsizetype minutesAt = -1;
-  qsizetype afterMinutes = -1;
-  ForEachRun(format, u'm', [&](qsizetype at, qsizetype length) {
-    minutesAt = at;
-    afterMinutes = at + length;
-  });
-  if (afterMinutes < 0) return format;
+  std::string format = locale.timeFormat(QLocale::ShortFormat).toStdString();
+  const PatternPieces parsed = PiecesOf(format);
+  if (HasField(parsed, 's', 1)) return QString::fromStdString(format);
+  const PatternPiece* minutes = nullptr;
+  const PatternPiece* hours = nullptr;
+  for (const PatternPiece& piece : parsed.pieces) {
+    if (piece.letter == 'm') minutes = &piece;
+    if ((piece.letter == 'h' || piece.letter == 'H') && minutes == nullptr) hours = &piece;
+  }
+  if (minutes == nullptr) return QString::fromStdString(format);
   // The seconds follow the minutes as the minutes follow the hours: "H.mm"
   // becomes "H.mm.ss", "HH 'h' mm" becomes "HH 'h' mm 'h' ss". The pattern
   // text in between is copied as it stands, quotes and all.
-  qsizetype afterHours = -1;
-  for (const QChar hour : {QChar(u'h'), QChar(u'H')}) {
-    ForEachRun(format, hour, [&](qsizetype at, qsizetype length) {
-      if (at + length <= minutesAt) afterHours = std::max(afterHours, at + length);
-    });
+  std::string separator = ":";
+  if (hours != nullptr) {
+    const std::size_t afterHours = hours->offset + hours->size;
+    separator = format.substr(afterHours, minutes->offset - afterHours);
   }
-  const QString separator = afterHours >= 0 ? format.mid(afterHours, minutesAt - afterHours) : QStringLiteral(":");
-  format.insert(afterMinutes, separator + QStringLiteral("ss"));
-  return format;
+  format.insert(minutes->offset + minutes->size, separator + "ss");
+  return QString::fromStdString(format);
 }
 
 QString DateTimePattern(const QLocale& locale) {

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-          qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev clang libclang-rt-14-dev)
+          qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev clang libclang-rt-14-dev
+          dpkg-dev file qt6-serialport-dev direwolf socat)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -18,5 +19,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake --preset default >/dev/null
+if ! configure_log=$(cmake --preset default 2>&1); then
+  echo "$configure_log" >&2
+  scripts/missing-package.sh <<<"$configure_log" >&2
+  exit 1
+fi
 cmake --build --preset default -j"$(nproc)"

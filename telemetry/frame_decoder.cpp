@@ -1,10 +1,10 @@
 #include "telemetry/frame_decoder.h"
 
 #include <array>
-#include <charconv>
 #include <utility>
 
 #include "ingest/field_readers.h"
+#include "telemetry/integer_text.h"
 
 namespace tavin1 {
 
@@ -176,12 +176,10 @@ void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime
   }
 
   const std::uint32_t uptime = ReadUInt32LE(frame, 22);
-  char digits[16];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, uptime);
-  (void)ec;
-  record.uptime.assign(digits, end);
+  char digits[integer_text::kMaxIntegerChars];
+  record.uptime.assign(digits, WriteInteger(digits, uptime));
   record.uptime += " -> ";
-  AppendUptime(record.uptime, ReadUInt32LE(frame, 22));
+  AppendUptime(record.uptime, uptime);
 
   DecodeTelemetryChannels(frame, receiveTime, record);
 }

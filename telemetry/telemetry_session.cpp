@@ -1,5 +1,9 @@
 #include "telemetry/telemetry_session.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 #include "ingest/hex_text.h"
 
 namespace tavin1 {
@@ -55,9 +59,19 @@ void TelemetrySession::FinishReport(LoadReport& report, const LogFileResult& res
 
 LoadReport TelemetrySession::LoadKissLog(const std::string& path, const std::function<bool()>& keepReading) {
   LoadReport report = BeginReport(path);
-  FinishReport(report, ReadKissLogFileInBlocks(path, reader_, *this, [&keepReading](std::uint64_t) {
-                 return !keepReading || keepReading();
-               }));
+  LogFileResult result;
+  try {
+    result = ReadKissLogFileInBlocks(
+        path, reader_, *this, [&keepReading](std::uint64_t) { return !keepReading || keepReading(); },
+        LogFileKinds::RegularOnly);
+  } catch (const std::bad_alloc&) {
+    // What was stored before stays; this log is reported as not read.
+    reader_.EndLog();
+    result.readable = false;
+    result.error = std::strerror(ENOMEM);
+    result.counts = reader_.Counts();
+  }
+  FinishReport(report, result);
   return report;
 }
 

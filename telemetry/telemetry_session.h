@@ -65,9 +65,12 @@ class TelemetrySession final : private KissFrameHandler {
   // slot the frame is counted as not stored and nothing else changes.
   FrameAppend AppendFrame(const FrameBuffer& frame, std::string_view receiveTime);
 
-  // Appends every telemetry frame of one log, read in blocks, behind the
-  // records already there. `keepReading` (may be empty) is asked after each
-  // block; false ends the log there and the report says `stopped`.
+  // Appends every telemetry frame of one log, read in blocks (memory stays
+  // flat however large the log), behind the records already there. Only a
+  // regular file is read: a FIFO, a device or a directory is refused
+  // unopened, with the reason in the report, as is a log that ran out of
+  // memory. `keepReading` (may be empty) is asked after each block; false
+  // ends the log there and the report says `stopped`.
   LoadReport LoadKissLog(const std::string& path, const std::function<bool()>& keepReading = {});
   // The same for a log already in memory.
   LoadReport LoadKissBytes(std::span<const std::uint8_t> bytes, std::string name = {});

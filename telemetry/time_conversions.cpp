@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include "telemetry/integer_text.h"
 
 namespace tavin1 {
 
@@ -56,21 +59,19 @@ class TextBuffer {
   }
 
  private:
+  // Zeros fill up to minDigits after the sign.
   void LongNumber(std::int64_t value, int minDigits) {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    int digits = 1;
-    for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
-    const int width = std::max(digits, minDigits) + (value < 0 ? 1 : 0);
-    if (static_cast<std::size_t>(width) > sizeof data_ - size_) Flush();
-    char* const start = data_ + size_;
-    char* at = start + width;
-    do {
-      *--at = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    while (at > start + (value < 0 ? 1 : 0)) *--at = '0';
-    if (value < 0) *start = '-';
-    size_ += static_cast<std::size_t>(width);
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const int zeros = std::max(0, minDigits - integer_text::DigitCount(magnitude));
+    const auto width = static_cast<std::size_t>(zeros + integer_text::kMaxIntegerChars);
+    if (width > sizeof data_ - size_) Flush();
+    char* at = data_ + size_;
+    if (value < 0) *at++ = '-';
+    at = std::fill_n(at, zeros, '0');
+    // Fields and uptime days stay far below 2^63, so the magnitude fits.
+    at = WriteInteger(at, static_cast<std::int64_t>(magnitude));
+    size_ = static_cast<std::size_t>(at - data_);
   }
 
   void Flush() {
@@ -144,70 +145,34 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::size_t RunLength(std::string_view pattern, std::size_t at) {
-  std::size_t n = 1;
-  while (at + n < pattern.size() && pattern[at + n] == pattern[at]) ++n;
-  return n;
-}
-
-bool HasAmPm(std::string_view pattern) {
-  bool quoted = false;
-  for (char c : pattern) {
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && (c == 'a' || c == 'A')) return true;
-  }
-  return false;
-}
+bool IsAmPmField(const PatternPiece& piece) { return piece.letter == 'a' || piece.letter == 'A'; }
 
 }  // namespace
 
-bool PatternDateTimeFormatter::Supports(std::string_view pattern) {
-  bool quoted = false;
-  for (std::size_t at = 0; at < pattern.size();) {
-    const char c = pattern[at];
-    if (c == '\'') {
-      quoted = !quoted;
-      ++at;
-      continue;
-    }
-    if (quoted || !IsLetter(c)) {
-      ++at;
-      continue;
-    }
-    const std::size_t n = RunLength(pattern, at);
-    bool known = false;
-    switch (c) {
-      case 'd': case 'M': case 'h': case 'H': case 'm': case 's': known = n <= 2; break;
-      case 'y': known = n == 2 || n == 4; break;
-      case 'a': case 'A': known = n == 1; break;
-      case 'p': case 'P': known = n == 1 && at > 0 && (pattern[at - 1] == 'a' || pattern[at - 1] == 'A'); break;
-      default: break;
-    }
-    if (!known) return false;
-    at += n;
-  }
-  return !quoted;
-}
-
-PatternDateTimeFormatter::PatternDateTimeFormatter(std::string_view pattern, std::string amText, std::string pmText)
-    : am_(std::move(amText)), pm_(std::move(pmText)) {
-  const bool twelveHour = HasAmPm(pattern);
-  auto literal = [&](std::string_view text) {
-    if (pieces_.empty() || pieces_.back().token != Token::Literal) pieces_.push_back({Token::Literal, {}});
-    pieces_.back().literal += text;
+PatternPieces TokenizeDatePattern(std::string_view pattern) {
+  PatternPieces result;
+  auto& pieces = result.pieces;
+  auto literal = [&](std::size_t from, std::size_t to, std::string_view text) {
+    if (pieces.empty() || pieces.back().IsField()) pieces.push_back({0, 0, from, 0, {}});
+    pieces.back().literal += text;
+    pieces.back().size = to - pieces.back().offset;
   };
   for (std::size_t at = 0; at < pattern.size();) {
     const char c = pattern[at];
     if (c == '\'') {
-      // Quoted text; '' inside or outside quotes is one quote.
       if (at + 1 < pattern.size() && pattern[at + 1] == '\'') {
-        literal("'");
+        literal(at, at + 2, "'");
         at += 2;
         continue;
       }
+      // Quoted text up to the closing quote; '' inside is one quote.
       std::size_t close = at + 1;
       std::string text;
-      while (close < pattern.size()) {
+      for (;;) {
+        if (close >= pattern.size()) {
+          result.unterminatedQuote = true;
+          break;
+        }
         if (pattern[close] == '\'') {
           if (close + 1 < pattern.size() && pattern[close + 1] == '\'') {
             text += '\'';
@@ -218,11 +183,66 @@ PatternDateTimeFormatter::PatternDateTimeFormatter(std::string_view pattern, std
         }
         text += pattern[close++];
       }
-      literal(text);
-      at = close + 1;
+      const std::size_t end = std::min(close + 1, pattern.size());
+      literal(at, end, text);
+      at = end;
       continue;
     }
-    const std::size_t n = IsLetter(c) ? RunLength(pattern, at) : 1;
+    if (!IsLetter(c)) {
+      literal(at, at + 1, pattern.substr(at, 1));
+      ++at;
+      continue;
+    }
+    std::size_t n = 1;
+    while (at + n < pattern.size() && pattern[at + n] == c) ++n;
+    pieces.push_back({c, n, at, n, {}});
+    at += n;
+  }
+  return result;
+}
+
+bool PatternDateTimeFormatter::Supports(std::string_view pattern) {
+  const PatternPieces parsed = TokenizeDatePattern(pattern);
+  if (parsed.unterminatedQuote) return false;
+  const PatternPiece* previous = nullptr;
+  for (const PatternPiece& piece : parsed.pieces) {
+    if (piece.IsField()) {
+      const std::size_t n = piece.length;
+      bool known = false;
+      switch (piece.letter) {
+        case 'd': case 'M': case 'h': case 'H': case 'm': case 's': known = n <= 2; break;
+        case 'y': known = n == 2 || n == 4; break;
+        case 'a': case 'A': known = n == 1; break;
+        case 'p': case 'P': known = n == 1 && previous != nullptr && IsAmPmField(*previous); break;
+        default: break;
+      }
+      if (!known) return false;
+    }
+    previous = &piece;
+  }
+  return true;
+}
+
+PatternDateTimeFormatter::PatternDateTimeFormatter(std::string_view pattern, std::string amText, std::string pmText)
+    : am_(std::move(amText)), pm_(std::move(pmText)) {
+  const PatternPieces parsed = TokenizeDatePattern(pattern);
+  bool twelveHour = false;
+  for (const PatternPiece& piece : parsed.pieces) twelveHour = twelveHour || IsAmPmField(piece);
+
+  auto literal = [&](std::string_view text) {
+    if (pieces_.empty() || pieces_.back().token != Token::Literal) pieces_.push_back({Token::Literal, {}});
+    pieces_.back().literal += text;
+  };
+  std::size_t pairedP = 0;  // letters of the next field taken by "AP"
+  for (std::size_t k = 0; k < parsed.pieces.size(); ++k) {
+    const PatternPiece& piece = parsed.pieces[k];
+    if (!piece.IsField()) {
+      literal(piece.literal);
+      continue;
+    }
+    const std::size_t n = piece.length - std::exchange(pairedP, 0);
+    if (n == 0) continue;
+    const char c = piece.letter;
     std::optional<Token> token;
     switch (c) {
       case 'd': if (n <= 2) token = n == 1 ? Token::Day : Token::Day2; break;
@@ -238,10 +258,12 @@ PatternDateTimeFormatter::PatternDateTimeFormatter(std::string_view pattern, std
       case 'm': if (n <= 2) token = n == 1 ? Token::Minute : Token::Minute2; break;
       case 's': if (n <= 2) token = n == 1 ? Token::Second : Token::Second2; break;
       case 'A': case 'a': {
-        token = c == 'A' ? Token::AmPmUpper : Token::AmPmLower;
-        const bool pair = at + 1 < pattern.size() && (pattern[at + 1] == 'P' || pattern[at + 1] == 'p');
-        at += pair ? 2 : 1;
-        pieces_.push_back({*token, {}});
+        // Each letter is a marker; the last one takes a "P" or "p" after it.
+        for (std::size_t i = 0; i < n; ++i) pieces_.push_back({c == 'A' ? Token::AmPmUpper : Token::AmPmLower, {}});
+        if (k + 1 < parsed.pieces.size()) {
+          const char next = parsed.pieces[k + 1].letter;
+          if (next == 'P' || next == 'p') pairedP = 1;
+        }
         continue;
       }
       default: break;
@@ -249,9 +271,8 @@ PatternDateTimeFormatter::PatternDateTimeFormatter(std::string_view pattern, std
     if (token) {
       pieces_.push_back({*token, {}});
     } else {
-      literal(pattern.substr(at, n));
+      literal(std::string(n, c));
     }
-    at += n;
   }
 }
 

@@ -30,6 +30,27 @@ std::optional<DateTime> UnixSecondsToDate(double seconds);
 std::string FormatUptime(double seconds);
 void AppendUptime(std::string& out, double seconds);
 
+// One piece of a date-time pattern in the notation Qt uses: a field (a run
+// of one ASCII letter outside quotes, such as "yyyy" or "AP"'s "A"), or
+// literal text with the quotes resolved ('' is one quote, inside quotes or
+// out). Everything that reads or rewrites a pattern goes through this.
+struct PatternPiece {
+  char letter = 0;          // the field's letter; 0 for literal text
+  std::size_t length = 0;   // the field's run of letters
+  std::size_t offset = 0;   // where the piece starts in the pattern
+  std::size_t size = 0;     // how many bytes of the pattern it covers
+  std::string literal;      // the text of a literal piece
+
+  bool IsField() const { return letter != 0; }
+};
+
+struct PatternPieces {
+  std::vector<PatternPiece> pieces;  // in order, covering the whole pattern
+  bool unterminatedQuote = false;    // a quote is left open at the end
+};
+
+PatternPieces TokenizeDatePattern(std::string_view pattern);
+
 // Turns a date-time value into the date-and-time text of the user's region.
 // The window and the batch tool build it from the locale; tests pin one.
 class DateTimeFormatter {

@@ -5,27 +5,12 @@
 
 #include "telemetry/channel_catalogue.h"
 #include "telemetry/channel_value.h"
-#include "telemetry/decimal_text.h"
+#include "telemetry/two_decimals.h"
 #include "telemetry/time_conversions.h"
 
 namespace tavin1 {
 
-// Appends v with exactly two decimals: no grouping, `decimalSeparator`
-// between the digits, a "-" for negatives. An exact tie of the binary value
-// rounds away from zero (3.125 gives 3.13), and a value that rounds to zero
-// never shows a sign.
-void AppendTwoDecimals(std::string& out, double v, char decimalSeparator);
-std::string TwoDecimals(double v, char decimalSeparator);
-
-// The two-decimal form of a stored value, as the value boxes and the CSV
-// write it; empty for an empty value.
-void AppendTwoDecimals(std::string& out, const ChannelValue& v, char decimalSeparator);
-
-// The same written at `out`, for the line builders that fill a buffer: the
-// end of what was written, or nullptr for a double of 1e9 or more (or not
-// finite), which needs AppendTwoDecimals. At most kMaxShortTwoDecimals chars.
-// Defined in decimal_text.h.
-inline constexpr int kMaxShortTwoDecimals = 16;
+// The two-decimal form lives in two_decimals.h.
 
 // The plain text: decimal digits for the integer kinds, up to 15 significant
 // digits without exponent for a double, "" for empty.

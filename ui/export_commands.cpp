@@ -35,16 +35,25 @@ ExportCommands::ExportCommands(const TelemetrySession& session, const OpenComman
 
 std::string ExportCommands::InputFile() const { return QFile::encodeName(open_.CurrentInputFile()).toStdString(); }
 
+std::vector<std::string> ExportCommands::SelectedLogs() const {
+  std::vector<std::string> logs;
+  for (const QString& path : open_.Selection().Items()) logs.push_back(QFile::encodeName(path).toStdString());
+  return logs;
+}
+
 QString ExportCommands::WriteCsv() const {
   // The option buttons show the catalogue's captions; taking them from the
   // catalogue keeps the header byte for byte that of the batch tool.
-  return ExportStatusText(WriteCsvFile(InputFile(), session_.Store(), CatalogueCaptions(), decimalSeparator_));
+  return ExportStatusText(
+      WriteCsvFile(InputFile(), session_.Store(), CatalogueCaptions(), decimalSeparator_, SelectedLogs()));
 }
 
 QString ExportCommands::WriteTlm() const {
-  return ExportStatusText(WriteTlmFile(InputFile(), ShownChannelTexts(grid_)));
+  return ExportStatusText(WriteTlmFile(InputFile(), ShownChannelTexts(grid_), SelectedLogs()));
 }
 
-QString ExportCommands::WriteHex() const { return ExportStatusText(WriteHexFile(InputFile(), session_.UploadList())); }
+QString ExportCommands::WriteHex() const {
+  return ExportStatusText(WriteHexFile(InputFile(), session_.UploadList(), SelectedLogs()));
+}
 
 }  // namespace tavin1

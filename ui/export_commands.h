@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QString>
 
 #include "export/export_result.h"
@@ -18,8 +21,9 @@ QString ExportStatusText(const ExportResult& result);
 // now, for the TLM report.
 TlmChannelTexts ShownChannelTexts(const ChannelGrid& grid);
 
-// The three exports of the "TLM File" menu, named after the log loaded last.
-// Each returns the text for the status line.
+// The three exports of the "TLM File" menu, named after the log loaded last;
+// none writes over a log of the selection. Each returns the text for the
+// status line.
 class ExportCommands final {
  public:
   // All four must outlive the commands. `decimalSeparator` is the one the
@@ -36,6 +40,7 @@ class ExportCommands final {
 
  private:
   std::string InputFile() const;
+  std::vector<std::string> SelectedLogs() const;  // the selection, in the file system's encoding
 
   const TelemetrySession& session_;
   const OpenCommand& open_;

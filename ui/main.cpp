@@ -1,12 +1,51 @@
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
+#include <cstdio>
 
-#include "ui/main_window.h"
 #include "locale/regional_settings.h"
+#include "ui/command_line.h"
+#include "ui/main_window.h"
+#include "ui/object_names.h"
+
+namespace {
+
+int Finish(const tavin1::StartOptions& options) {
+  std::FILE* stream = options.error.isEmpty() ? stdout : stderr;
+  const QByteArray text = (options.error.isEmpty() ? options.output : options.error).toLocal8Bit();
+  std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
+  return std::fflush(stream) == 0 ? *options.exitCode : 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  QStringList raw;
+  for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
+  if (const auto information = tavin1::InformationRequest(raw)) return Finish(*information);
+
   QApplication app(argc, argv);
+  const tavin1::StartOptions options = tavin1::ParseStartOptions(app.arguments().mid(1), QDir::currentPath());
+  if (options.exitCode) return Finish(options);
   tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()));
+  window.SetRecordFolder(options.recordFolder);
   window.show();
+  // Opened once the window is up, so the status line shows each log as it is read.
+  QTimer::singleShot(0, &window, [&window, &options] {
+    if (options.connect) {
+      window.ConnectToTnc(*options.connect);
+    } else if (!options.logs.isEmpty()) {
+      window.OpenLogFiles(options.logs);
+    }
+    if (!options.quitAfterLoad) return;
+    const auto* status = window.findChild<QLineEdit*>(tavin1::object_names::kStatusLine);
+    const auto* counter = window.findChild<QLineEdit*>(tavin1::object_names::kFrameCounter);
+    const QByteArray text =
+        (status->text() + u'\n' + counter->text() + u'\n' + status->toolTip() + u'\n').toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+    QCoreApplication::exit(std::fflush(stdout) == 0 ? 0 : 1);
+  });
   return app.exec();
 }

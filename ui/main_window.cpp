@@ -20,10 +20,12 @@
 #include "ui/channel_chart_model.h"
 #include "ui/channel_grid.h"
 #include "settings/conf_ini.h"
+#include "ui/user_folders.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
 #include "ui/window_layout.h"
 #include "ui/info_window.h"
+#include "ui/live_command.h"
 #include "ui/load_summary.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
@@ -91,8 +93,9 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       session_(*regional_.dateFormatter),
       frameView_(session_.Store(), DisplayContext{regional_.decimalSeparator, regional_.dateFormatter.get()}),
       open_(session_, frameView_),
-      chooseLogFiles_(SystemLogFileDialog(this)),
+      chooseLogFiles_(SystemLogFileDialog(this, &LastLogFolder)),
       showMessage_(SystemMessageBox(this)),
+      chooseTnc_(SystemConnectDialog(this)),
       endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
@@ -215,6 +218,15 @@ void MainWindow::BuildMenus() {
   addExport(QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction,
             &ExportCommands::WriteHex);
 
+  QMenu* live = menuBar()->addMenu(QStringLiteral("Live"));
+  live->setObjectName(object_names::kLiveMenu);
+  connectAction_ = live->addAction(QStringLiteral("Connect to TNC…"));
+  connectAction_->setObjectName(object_names::kConnectAction);
+  connect(connectAction_, &QAction::triggered, this, &MainWindow::AskAndConnect);
+  disconnectAction_ = live->addAction(QStringLiteral("Disconnect"));
+  disconnectAction_->setObjectName(object_names::kDisconnectAction);
+  disconnectAction_->setEnabled(false);
+
   // A menu without items that acts when chosen.
   QAction* info = menuBar()->addAction(QStringLiteral("Info"));
   info->setObjectName(object_names::kInfoAction);
@@ -255,11 +267,15 @@ void MainWindow::ShowScrollRange() {
 void MainWindow::ApplyConfIni(const QString& programFolder) {
   const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
   imagePath_ = folder;
-  QFile file(folder + QStringLiteral("conf.ini"));
-  if (!file.open(QIODevice::ReadOnly)) return;
+  QFile file(ConfIniToRead(folder));
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+  confIniRead_ = file.fileName();
   const QByteArray bytes = file.readAll();
   const ConfIniSettings settings = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
-  if (settings.imagePath) imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+  if (settings.imagePath) {
+    imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
+    imagePathFromConfIni_ = true;
+  }
   if (settings.screenshotShown) screenshotButton_->setVisible(*settings.screenshotShown);
 }
 
@@ -267,14 +283,57 @@ void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
+  connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(&open_, &OpenCommand::LoadingChanged, this, [this](bool loading) { EnableCommands(!loading); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
+
+  live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
+  connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
+    statusLine_->SetLoadReport({});  // no log is loaded while one is received
+    statusLine_->setText(text);
+  });
+  connect(live_.get(), &LiveCommand::ActiveChanged, this, [this](bool active) {
+    // While a pass is recorded the store is the pass's; a second window
+    // browses old logs.
+    openAction_->setEnabled(!active && !open_.Loading());
+    connectAction_->setEnabled(!active && !open_.Loading());
+    disconnectAction_->setEnabled(active);
+  });
+  connect(disconnectAction_, &QAction::triggered, live_.get(), &LiveCommand::Disconnect);
+}
+
+QString MainWindow::RecordFolder() const {
+  return recordFolder_.isEmpty() ? ProposedConnectChoice(open_.CurrentInputFile()).recordFolder : recordFolder_;
+}
+
+bool MainWindow::ConnectToTnc(const TncTarget& target) { return live_->Connect(target, RecordFolder()); }
+
+void MainWindow::AskAndConnect() {
+  if (live_->Active() || !chooseTnc_) return;
+  LiveConnectChoice proposed = ProposedConnectChoice(open_.CurrentInputFile());
+  if (!recordFolder_.isEmpty()) proposed.recordFolder = recordFolder_;
+  const std::optional<LiveConnectChoice> chosen = chooseTnc_(proposed);
+  if (!chosen) return;
+  RememberConnectChoice(*chosen);
+  recordFolder_ = chosen->recordFolder;
+  live_->Connect(chosen->target, recordFolder_);
 }
 
 void MainWindow::OpenKissfile() {
+  if (live_->Active()) return;
   if (open_.Run(chooseLogFiles_) == OpenCommand::Outcome::TooManyFiles) {
     showMessage_({UntitledMessageTitle(), kTooManyFilesText});
   }
+}
+
+void MainWindow::OpenLogFiles(const QStringList& paths) {
+  if (open_.Run([paths]() -> std::optional<QStringList> { return paths; }) == OpenCommand::Outcome::TooManyFiles) {
+    showMessage_({UntitledMessageTitle(), kTooManyFilesText});
+  }
+}
+
+QString MainWindow::PictureFolder() const {
+  return imagePathFromConfIni_ ? imagePath_ : DefaultPictureFolder(imagePath_);
 }
 
 void MainWindow::ShowLoadSummary() {
@@ -289,7 +348,8 @@ void MainWindow::TakeScreenshot() {
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
   screenshot_.Capture(*centralWidget());
-  const Screenshot::SaveResult result = screenshot_.Save(imagePath_, open_.CurrentInputFile());
+  const Screenshot::SaveResult result =
+      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();
@@ -298,12 +358,13 @@ void MainWindow::TakeScreenshot() {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  statusLine_->setText(Screenshot::PngPath(result.path) + QStringLiteral(" converted and saved"));
+  statusLine_->setText(Screenshot::ConvertedText(result.path));
 }
 
 void MainWindow::EnableCommands(bool enabled) {
   // What would start a second load or write files of a half-read one.
-  openAction_->setEnabled(enabled);
+  openAction_->setEnabled(enabled && !live_->Active());
+  connectAction_->setEnabled(enabled && !live_->Active());
   for (QAction* action : exportActions_) action->setEnabled(enabled);
   screenshotButton_->setEnabled(enabled);
 }
@@ -322,13 +383,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (open_.Loading()) return;
+  if (open_.Loading() || live_->Active()) return;
   if (!DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = DroppedLogPaths(event->mimeData());
-  if (paths.isEmpty() || open_.Loading()) {
+  if (paths.isEmpty() || open_.Loading() || live_->Active()) {
     event->ignore();
     return;
   }

@@ -15,6 +15,7 @@
 #include "telemetry/telemetry_session.h"
 #include "ui/frame_view.h"
 #include "ui/info_window.h"
+#include "ui/live_connect_dialog.h"
 #include "ui/open_command.h"
 #include "locale/regional_settings.h"
 #include "ui/screenshot.h"
@@ -36,6 +37,7 @@ namespace tavin1 {
 class ChannelChartModel;
 class ChannelGrid;
 class ExportCommands;
+class LiveCommand;
 class QtChartsChannelChart;
 class StatusLineEdit;
 
@@ -56,6 +58,9 @@ class MainWindow final : public QMainWindow {
   // Empties the store and decodes the logs one after another into it, each
   // path shown in the status line while it is read; the selection is left alone.
   std::vector<LoadReport> LoadLogs(const QStringList& paths) { return open_.LoadLogs(paths); }
+  // Opens these logs as File > Open Kissfile would had they been chosen
+  // (logs named when the program is started).
+  void OpenLogFiles(const QStringList& paths);
 
   // Where the window asks for logs and shows its message boxes; Qt's own
   // dialogs unless replaced.
@@ -65,6 +70,13 @@ class MainWindow final : public QMainWindow {
   // unless replaced.
   void SetProgramEnd(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
+  void SetConnectDialog(ChooseTnc dialog) { chooseTnc_ = std::move(dialog); }
+  // The folder for recorded logs (--record-dir); empty: the dialog's default.
+  void SetRecordFolder(const QString& folder) { recordFolder_ = folder; }
+  // Connects as "Connect to TNC…" would after the dialog.
+  bool ConnectToTnc(const TncTarget& target);
+  LiveCommand& Live() { return *live_; }
+
   TelemetrySession& Session() { return session_; }
   FrameView& View() { return frameView_; }
   ChannelChartModel& ChartModel() { return *chartModel_; }
@@ -72,6 +84,10 @@ class MainWindow final : public QMainWindow {
   InfoWindow* Info() const { return info_; }
 
   const QString& ImagePath() const { return imagePath_; }
+  // The folder the "S" button writes to now.
+  QString PictureFolder() const;
+  // The conf.ini read at start-up; empty when there was none.
+  const QString& ConfIniRead() const { return confIniRead_; }
   OpenCommand& Open() { return open_; }
   const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
   const SortedTextList& Selection() const { return open_.Selection(); }  // the logs of the current selection
@@ -97,6 +113,8 @@ class MainWindow final : public QMainWindow {
   void OpenKissfile();
   void EndProgram();
   void EnableCommands(bool enabled);
+  void AskAndConnect();
+  QString RecordFolder() const;
   void TakeScreenshot();
   void ShowLoadSummary();
   void ApplyConfIni(const QString& programFolder);
@@ -109,9 +127,13 @@ class MainWindow final : public QMainWindow {
   Screenshot screenshot_;
   ChooseLogFiles chooseLogFiles_;
   ShowMessage showMessage_;
+  ChooseTnc chooseTnc_;
+  QString recordFolder_;
   std::function<void()> endProgram_;
 
   QString imagePath_;
+  bool imagePathFromConfIni_ = false;
+  QString confIniRead_;
 
   std::array<QGroupBox*, 3> groupFrames_{};
   ChannelGrid* grid_ = nullptr;
@@ -126,10 +148,13 @@ class MainWindow final : public QMainWindow {
   StatusLineEdit* statusLine_ = nullptr;
   QLineEdit* frameCounter_ = nullptr;
   QScrollBar* frameScrollBar_ = nullptr;
-  QAction* openAction_ = nullptr;
   std::vector<QAction*> exportActions_;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
+  std::unique_ptr<LiveCommand> live_;
+  QAction* openAction_ = nullptr;
+  QAction* connectAction_ = nullptr;
+  QAction* disconnectAction_ = nullptr;
   QPointer<InfoWindow> info_;
   bool centred_ = false;
 };

@@ -34,12 +34,26 @@ inline const QString kExportMenu = QStringLiteral("MnuSettings");
 inline const QString kWriteCsvAction = QStringLiteral("WriteCSVFile");
 inline const QString kWriteTlmAction = QStringLiteral("WriteTLMFile");
 inline const QString kWriteHexAction = QStringLiteral("MnuWriteHexFile");
+inline const QString kLiveMenu = QStringLiteral("MnuLive");
+inline const QString kConnectAction = QStringLiteral("MenuLiveConnect");
+inline const QString kDisconnectAction = QStringLiteral("MenuLiveDisconnect");
 inline const QString kInfoAction = QStringLiteral("MnuInfo");
 
 // The three controls of each channel, numbered by channel (0 to 67).
 inline QString ChannelOption(int channel) { return QStringLiteral("Option1_%1").arg(channel); }
 inline QString ChannelValueBox(int channel) { return QStringLiteral("Text1_%1").arg(channel); }
 inline QString ChannelUnit(int channel) { return QStringLiteral("Label2_%1").arg(channel); }
+
+// Connect dialog.
+inline const QString kConnectDialog = QStringLiteral("LiveConnectDialog");
+inline const QString kTcpOption = QStringLiteral("OptionTcp");
+inline const QString kSerialOption = QStringLiteral("OptionSerial");
+inline const QString kHostBox = QStringLiteral("TextHost");
+inline const QString kPortBox = QStringLiteral("SpinPort");
+inline const QString kDeviceBox = QStringLiteral("ComboDevice");
+inline const QString kSpeedBox = QStringLiteral("ComboSpeed");
+inline const QString kRecordFolderBox = QStringLiteral("TextRecordFolder");
+inline const QString kRecordFolderButton = QStringLiteral("CommandRecordFolder");
 
 // Info window.
 inline const QString kInfoWindow = QStringLiteral("Info");

@@ -74,6 +74,13 @@ std::vector<LoadReport> OpenCommand::LoadLogs(const QStringList& paths) {
   return LoadEntries(paths);
 }
 
+void OpenCommand::BeginLiveLog(const QString& logPath) {
+  BeginLoad();
+  SetSelection({logPath});
+  currentInputFile_ = logPath;
+  reports_.clear();
+}
+
 void OpenCommand::BeginLoad() {
   InitChannelCatalogue(session_.Store(), &view_);
   view_.ClearValueBoxes();

@@ -49,6 +49,10 @@ class OpenCommand final : public QObject {
   // Loads the logs in the order given; the selection is left as it is.
   std::vector<LoadReport> LoadLogs(const QStringList& paths);
 
+  // Empties the store and the value boxes for a log being received, which
+  // becomes the selection and the log loaded last (exports are named after it).
+  void BeginLiveLog(const QString& logPath);
+
   // A load is running: the window takes no other load and no export
   // until it ends.
   bool Loading() const { return loading_; }

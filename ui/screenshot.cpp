@@ -24,8 +24,21 @@ QString ReplaceInFileName(const QString& path, const QString& from, const QStrin
 
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-Screenshot::SaveResult NotSaved(const QString& path, const QString& reason) {
-  return {false, path, path + QStringLiteral(" has not been saved: ") + reason};
+// The path for the status line, control characters written out.
+QString Shown(const QString& path) { return QFile::decodeName(QByteArray::fromStdString(PrintableName(Encoded(path)))); }
+
+Screenshot::SaveResult NotSaved(const QString& path, std::string_view reason) {
+  return {false, path, Shown(path) + QStringLiteral(" has not been saved: ") + QString::fromLocal8Bit(reason)};
+}
+
+// Why `path` must not be written, or empty.
+std::string_view WouldReplace(const QString& path, const QString& currentInputFile, const QStringList& selection) {
+  const std::string target = Encoded(path);
+  if (NamesSameFile(target, Encoded(currentInputFile))) return kWouldReplaceLogReason;
+  for (const QString& log : selection) {
+    if (NamesSameFile(target, Encoded(log))) return kWouldReplaceSelectedLogReason;
+  }
+  return {};
 }
 
 }  // namespace
@@ -36,6 +49,9 @@ const QString Screenshot::kConverterMissingTitle = QStringLiteral("Error");
 
 QString Screenshot::PicturePath(const QString& imagePath, const QString& currentInputFile) {
   const QString logName = currentInputFile.mid(currentInputFile.lastIndexOf(u'/') + 1);
+  if (!logName.isEmpty() && !logName.contains(QStringLiteral("kss"), Qt::CaseSensitive)) {
+    return imagePath + logName + QStringLiteral(".bmp");
+  }
   return imagePath + ReplaceInFileName(logName, QStringLiteral("kss"), QStringLiteral("bmp"));
 }
 
@@ -49,6 +65,10 @@ QStringList Screenshot::ConverterArguments(const QString& picturePath) {
   return arguments;
 }
 
+QString Screenshot::ConvertedText(const QString& picturePath) {
+  return Shown(PngPath(picturePath)) + QStringLiteral(" converted and saved");
+}
+
 void Screenshot::Resize(QSize size) {
   if (picture_.size() != size) picture_ = QImage(size, QImage::Format_RGB32);
 }
@@ -58,25 +78,30 @@ void Screenshot::Capture(QWidget& area) {
   picture_ = area.grab(QRect(QPoint(0, 0), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-Screenshot::SaveResult Screenshot::Save(const QString& imagePath, const QString& currentInputFile) const {
+Screenshot::SaveResult Screenshot::Save(const QString& imagePath, const QString& currentInputFile,
+                                        const QStringList& selection) const {
   if (currentInputFile.isEmpty()) return {false, QString(), QString::fromLatin1(kNoInputFileText)};
   const QString path = PicturePath(imagePath, currentInputFile);
-  // A log without "kss" in its name, lying in the picture folder, would be
-  // the picture's own name.
-  if (NamesSameFile(Encoded(path), Encoded(currentInputFile))) {
-    return NotSaved(path, QString::fromLatin1(kWouldReplaceLogReason));
+  // A selection may hold logs of any name, pass12.bmp among them; and the
+  // converter will write its PNG without asking.
+  if (const std::string_view reason = WouldReplace(path, currentInputFile, selection); !reason.empty()) {
+    return NotSaved(path, reason);
+  }
+  const QString png = PngPath(path);
+  if (const std::string_view reason = WouldReplace(png, currentInputFile, selection); !reason.empty()) {
+    return NotSaved(png, reason);
   }
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (picture_.isNull() || !picture_.save(&buffer, "BMP")) {
-    return NotSaved(path, QStringLiteral("the picture could not be made"));
+    return NotSaved(path, "the picture could not be made");
   }
   const std::string error =
       WriteFileAtomically(Encoded(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (!error.empty()) return NotSaved(path, QString::fromLocal8Bit(error));
-  return {true, path, path + QStringLiteral(" saved")};
+  if (!error.empty()) return NotSaved(path, error);
+  return {true, path, Shown(path) + QStringLiteral(" saved")};
 }
 
 bool Screenshot::StartConverter(const QString& picturePath) {

@@ -28,11 +28,14 @@ class Screenshot final {
 
   // `imagePath` joined to the log's file name, in which every "kss" becomes
   // "bmp". Folders are left alone: a "kss" in one must not send the picture
-  // into a folder that was never set up.
+  // into a folder that was never set up. A name without "kss" (PASS12.KSS)
+  // gets ".bmp" appended, so the picture is never named like a log.
   static QString PicturePath(const QString& imagePath, const QString& currentInputFile);
   // The converter's picture: "bmp" becomes "png", again in the file name only.
   static QString PngPath(const QString& picturePath);
   static QStringList ConverterArguments(const QString& picturePath);
+  // "<png> converted and saved", the name made printable.
+  static QString ConvertedText(const QString& picturePath);
 
   // The picture follows the size of the inner area.
   void Resize(QSize size);
@@ -41,8 +44,9 @@ class Screenshot final {
   const QImage& Picture() const { return picture_; }
 
   // Writes the picture as a BMP file in one step, so a failed write leaves
-  // no partial file; never over the loaded log.
-  SaveResult Save(const QString& imagePath, const QString& currentInputFile) const;
+  // no partial file. Nothing is written when the bitmap or the converter's
+  // PNG would replace the loaded log or a log of `selection`.
+  SaveResult Save(const QString& imagePath, const QString& currentInputFile, const QStringList& selection = {}) const;
 
   // Starts the converter without waiting for it; false when it cannot be
   // started. The name goes as one argument, never through a shell, so blanks

@@ -7,12 +7,12 @@
 
 namespace tavin1 {
 
-ChooseLogFiles SystemLogFileDialog(QWidget* parent) {
-  return [guard = QPointer<QWidget>(parent)]() -> std::optional<QStringList> {
+ChooseLogFiles SystemLogFileDialog(QWidget* parent, std::function<QString()> startFolder) {
+  return [guard = QPointer<QWidget>(parent), startFolder = std::move(startFolder)]() -> std::optional<QStringList> {
     const QString logs = QStringLiteral("Log Files (*.kss)");
     QString selectedFilter = logs;
     const QStringList paths = QFileDialog::getOpenFileNames(
-        guard, QString(), QString(), logs + QStringLiteral(";;Text Files (*.txt);;All Files (*)"), &selectedFilter);
+        guard, QString(), startFolder ? startFolder() : QString(), logs + QStringLiteral(";;Text Files (*.txt);;All Files (*)"), &selectedFilter);
     // Qt's dialog answers a cancel with no names; it never confirms an empty choice.
     if (paths.isEmpty()) return std::nullopt;
     return paths;

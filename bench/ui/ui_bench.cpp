@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "tools/log_generator.h"
@@ -63,6 +64,8 @@ void ScrollStep(benchmark::State& state, tavin1::MainWindow& window) {
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Keeps the user's own conf.ini and remembered log folder out of the run.
+  QStandardPaths::setTestModeEnabled(true);
   QTemporaryDir dir;
   const QString log = WriteFullLog(dir);
   tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()), dir.path());

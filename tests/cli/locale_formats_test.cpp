@@ -44,9 +44,7 @@ TEST_P(LocalePatternTest, PatternAndSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocalePatternTest, ::testing::ValuesIn(kPatternCases),
-                         [](const ::testing::TestParamInfo<PatternCase>& info) {
-                           return std::string(info.param.locale);
-                         });
+                         [](const auto& info) { return std::string(info.param.locale); });
 
 TEST(LocaleFormatterTest, WritesWhatQLocaleWrites) {
   const char* locales[] = {"C",     "de_DE", "en_US", "en_GB", "fr_FR", "ja_JP", "ko_KR", "ar_EG",

@@ -20,7 +20,7 @@ namespace tavin1::testing {
 struct ToolRun {
   int exitCode = -1;
   std::string out;  // empty when standard output went to a given path
-  std::string err;
+  std::string err;  // empty when standard error went to a given path
 };
 
 inline std::string ReadFileBytes(const std::string& path) {
@@ -29,11 +29,13 @@ inline std::string ReadFileBytes(const std::string& path) {
 }
 
 // Runs `program` with `args` and the locale variables of `locale` only (the
-// test's own LC_* and LANG are dropped). Standard output goes to `stdoutPath`
-// when given, else it is captured.
+// test's own LC_* and LANG are dropped). Standard output and standard error go
+// to `stdoutPath` and `stderrPath` when given, else they are captured;
+// standard input comes from `stdinPath`.
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& locale = {{"LC_ALL", "C"}},
-                       const std::string& stdoutPath = {}) {
+                       const std::string& stdoutPath = {}, const std::string& stderrPath = {},
+                       const std::string& stdinPath = "/dev/null") {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -45,11 +47,11 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   char folderPattern[] = "/tmp/tavin1-run-XXXXXX";
   const std::string folder = ::mkdtemp(folderPattern);
   const std::string outPath = stdoutPath.empty() ? folder + "/out" : stdoutPath;
-  const std::string errPath = folder + "/err";
+  const std::string errPath = stderrPath.empty() ? folder + "/err" : stderrPath;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -69,10 +71,16 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   }
   posix_spawn_file_actions_destroy(&actions);
   if (stdoutPath.empty()) run.out = ReadFileBytes(outPath);
-  run.err = ReadFileBytes(errPath);
+  if (stderrPath.empty()) run.err = ReadFileBytes(errPath);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return run;
+}
+
+// The same with standard input read from `stdinPath`, in the C locale.
+inline ToolRun RunToolWithInput(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& stdinPath) {
+  return RunTool(program, args, {{"LC_ALL", "C"}}, {}, {}, stdinPath);
 }
 
 }  // namespace tavin1::testing

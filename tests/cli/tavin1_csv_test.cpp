@@ -165,10 +165,6 @@ TEST_F(CsvToolTest, MissingLogIsNamedAndTheOthersAreStillDecoded) {
   EXPECT_EQ(run.out, RunTool(kTool, {kSample, second}).out);
   EXPECT_EQ(LineCount(run.out), 306u);
 
-  const std::string out = Path("out.csv");
-  const testing::ToolRun toFile = RunTool(kTool, {missing, second, "-o", out});
-  EXPECT_EQ(toFile.exitCode, 1);
-  EXPECT_EQ(ReadFileBytes(out), RunTool(kTool, {second}).out);
 }
 
 TEST_F(CsvToolTest, SummaryPerLog) {

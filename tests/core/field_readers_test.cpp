@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_names.h"
+
 namespace tavin1 {
 namespace {
 
@@ -50,7 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
                       AssembleCase{{1, 2, 3, 4}, -1, 2, true, -1, true},
                       // an index outside the array: 0 and no message
                       AssembleCase{{1, 2, 3, 4}, 0, 2, true, 0, false},
-                      AssembleCase{{1, 2}, 1, 3, true, 0, false}));
+                      AssembleCase{{1, 2}, 1, 3, true, 0, false}),
+    [](const auto& info) {
+      // "Bytes_34_12_from_1_to_2_unsigned"
+      std::string name = "Bytes";
+      for (const std::uint8_t b : info.param.bytes) name += "_" + std::to_string(b);
+      name += "_from_" + std::to_string(info.param.start) + "_to_" + std::to_string(info.param.end);
+      return test_support::CaseName(info.index, name + (info.param.isUnsigned ? "_unsigned" : "_signed"));
+    });
 
 TEST(AssembleInteger, EndOfZeroMeansTheUpperEndAndIsWrittenBack) {
   const std::vector<std::uint8_t> bytes{0x01, 0x02, 0x03, 0x04};

@@ -15,7 +15,7 @@ const PatternDateTimeFormatter kIso("yyyy-MM-dd HH:mm:ss");
 
 FrameBuffer BufferOf(const TelemetryFrame& frame) {
   FrameBuffer buffer;
-  for (std::size_t k = 0; k < frame.bytes.size(); ++k) buffer.bytes[k + 1] = frame.bytes[k];
+  for (std::size_t k = 0; k < frame.Array().size(); ++k) buffer.bytes[k + 1] = frame.Array()[k];
   return buffer;
 }
 

@@ -5,56 +5,27 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "telemetry/telemetry_session.h"
 #include "tests/core/test_frames.h"
+#include "tests/support/hostile_logs.h"
 
 namespace tavin1 {
 namespace {
 
 using testing::Bytes;
 using testing::KissLog;
+using testing::BytesOf;
 using testing::TelemetryFrame;
-using testing::TimestampRecord;
 
 namespace fs = std::filesystem;
 
-struct HostileCase {
-  const char* name;
-  std::string fileName;
-  Bytes content;
-  std::uint64_t telemetryFrames;
-  std::uint64_t timestampRecords;
-};
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-std::vector<HostileCase> Cases() {
-  const Bytes good = TelemetryFrame().Set(75, {0x03, 0x34}).bytes;
-  return {
-      {"Empty", "empty.kss", {}, 0, 0},
-      {"OneByte", "one.kss", {0x42}, 0, 0},
-      {"OnlyFend", "fend.kss", {0xC0}, 0, 0},
-      {"NoFendIn10MB", "nofend.kss", Bytes(10u << 20, 0x55), 0, 0},
-      {"TenMBOfFesc", "fesc.kss", Concat({Bytes(10u << 20, 0xDB), KissLog({good})}), 1, 0},
-      {"Frame40000Bytes", "big.kss", Concat({KissLog({Bytes(40000, 0x01)}), KissLog({good})}), 1, 0},
-      {"TimestampOf1Byte", "ts1.kss", KissLog({Bytes{9}, good}), 1, 1},
-      {"TimestampOf600Bytes", "ts600.kss", KissLog({TimestampRecord(std::string(599, 'T')), good}), 1, 1},
-      {"AllFF", "ff.kss", KissLog({Bytes(149, 0xFF)}), 1, 0},
-      {"AllZero", "zero.kss", KissLog({Bytes(149, 0x00)}), 1, 0},
-      {"ShellCharactersInName", "pass 1 'a' \"b\" $(touch x) ä.kss", KissLog({good, good}), 2, 0},
-  };
-}
-
-class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+class HostileInput : public ::testing::TestWithParam<test_support::HostileLog> {};
 
 TEST_P(HostileInput, ReadsWhatIsThere) {
-  const HostileCase& c = GetParam();
+  const test_support::HostileLog& c = GetParam();
   const fs::path dir = fs::temp_directory_path() / ("tavin1-hostile-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path path = dir / c.fileName;
@@ -74,7 +45,7 @@ TEST_P(HostileInput, ReadsWhatIsThere) {
   EXPECT_EQ(static_cast<std::uint64_t>(session.Store().RecordCount()), c.telemetryFrames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HostileInput, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Files, HostileInput, ::testing::ValuesIn(test_support::HostileLogs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostileInput, DecodesTheExtremeFramesCompletely) {
@@ -107,6 +78,58 @@ TEST(HostileInput, UnreadableLogsSayWhy) {
   EXPECT_FALSE(report.readable);
   EXPECT_EQ(report.error, "Permission denied");
 }
+
+// Paths that are no regular file are refused before they are opened, with
+// the reason: a FIFO nobody writes to would block the reader for good, and
+// /dev/zero never ends.
+struct RefusedCase {
+  const char* name;
+  std::function<fs::path(const fs::path& dir)> make;
+  std::string reason;
+};
+
+class RefusedFiles : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFiles, AreNamedWithAReason) {
+  const RefusedCase& c = GetParam();
+  const fs::path dir = fs::temp_directory_path() / ("tavin1-refused-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = c.make(dir);
+  const PatternDateTimeFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  TelemetrySession session(formatter);
+  session.LoadKissBytes(KissLog({BytesOf(TelemetryFrame())}));
+
+  const LoadReport report = session.LoadKissLog(path.string());
+  fs::remove_all(dir);
+  EXPECT_FALSE(report.readable);
+  EXPECT_EQ(report.error, c.reason);
+  EXPECT_EQ(report.bytesRead, 0u);
+  EXPECT_EQ(report.stored, 0u);
+  EXPECT_EQ(session.Store().RecordCount(), 1);  // what was there stays
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RefusedFiles,
+    ::testing::Values(
+        RefusedCase{"Fifo",
+                    [](const fs::path& dir) {
+                      const fs::path fifo = dir / "pipe.kss";
+                      ::mkfifo(fifo.c_str(), 0600);
+                      return fifo;
+                    },
+                    "Is a named pipe, not a log file"},
+        RefusedCase{"DevZero", [](const fs::path&) { return fs::path("/dev/zero"); },
+                    "Is a character device, not a log file"},
+        RefusedCase{"Directory", [](const fs::path& dir) { return dir; }, "Is a directory"},
+        RefusedCase{"LinkToFifo",
+                    [](const fs::path& dir) {
+                      const fs::path fifo = dir / "pipe";
+                      ::mkfifo(fifo.c_str(), 0600);
+                      fs::create_symlink(fifo, dir / "link.kss");
+                      return dir / "link.kss";
+                    },
+                    "Is a named pipe, not a log file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavin1

@@ -8,6 +8,7 @@ namespace tavin1 {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::CollectingHandler;
 using testing::KissLog;
 using testing::TelemetryFrame;
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KissLogReader, SplitsAtFendAndNeverVisitsTheLastPiece) {
-  const Bytes telemetry = TelemetryFrame().Set(1, {0x00, 0x11}).bytes;
+  const Bytes telemetry = BytesOf(TelemetryFrame().Set(1, {0x00, 0x11}));
   // Frame bytes before the first C0 count; C0 C0 gives an empty piece; the
   // bytes after the last C0 are a log cut short and are lost.
   Bytes log = telemetry;
@@ -82,8 +83,8 @@ TEST(KissLogReader, FileWithoutFendYieldsNothing) {
 
 TEST(KissLogReader, ClassifiesByCommandByteAndUnescapedLength) {
   // 151 bytes on file with two escape pairs are a 149-byte telemetry frame.
-  const Bytes escaped = TelemetryFrame().Set(40, {0xC0}).Set(60, {0xDB}).bytes;
-  const Bytes timestamp149 = TelemetryFrame().Set(1, {9}).bytes;
+  const Bytes escaped = BytesOf(TelemetryFrame().Set(40, {0xC0}).Set(60, {0xDB}));
+  const Bytes timestamp149 = BytesOf(TelemetryFrame().Set(1, {9}));
   const Bytes length150(150, 0x01);
   const Bytes log = KissLog({escaped, timestamp149, length150});
   ASSERT_EQ(log.size(), 1 + 151 + 1 + 149 + 1 + 150 + 1);
@@ -100,7 +101,7 @@ TEST(KissLogReader, ClassifiesByCommandByteAndUnescapedLength) {
 TEST(KissLogReader, ReceiveTimeComesFromPositionsTwoToTwenty) {
   KissLogReader reader;
   CollectingHandler handler;
-  const Bytes frame = TelemetryFrame().bytes;
+  const Bytes frame = BytesOf(TelemetryFrame());
   reader.Feed(KissLog({frame, TimestampRecord("2018-03-05 15:10:56 and more"), frame}), handler);
   ASSERT_EQ(handler.receiveTimes.size(), 2u);
   EXPECT_EQ(handler.receiveTimes[0], "");
@@ -116,7 +117,7 @@ TEST(KissLogReader, ShortTimestampTakesStaleBufferBytes) {
 
   // A telemetry frame leaves its bytes; a 5-byte record then takes 4 new
   // characters and 15 from that frame (positions 6 to 20).
-  Bytes telemetry = TelemetryFrame().bytes;
+  Bytes telemetry = BytesOf(TelemetryFrame());
   for (std::size_t k = 0; k < telemetry.size(); ++k) telemetry[k] = static_cast<std::uint8_t>('a' + k % 26);
   reader.Feed(KissLog({telemetry, TimestampRecord("1234")}), handler);
   EXPECT_EQ(reader.CurrentReceiveTime(), "1234fghijklmnopqrst");
@@ -162,8 +163,8 @@ TEST(KissLogReader, LongFrameKeepsFirst512BytesButCountsAll) {
 
 // Chunk boundaries anywhere, escapes cut in half included, change nothing.
 TEST(KissLogReader, FeedingInPiecesMatchesFeedingWhole) {
-  const Bytes frameA = TelemetryFrame().Set(30, {0xC0, 0xDB, 0xDB, 0xC0}).bytes;
-  const Bytes frameB = TelemetryFrame().Set(2, {0xDB}).Set(149, {0xDB}).bytes;
+  const Bytes frameA = BytesOf(TelemetryFrame().Set(30, {0xC0, 0xDB, 0xDB, 0xC0}));
+  const Bytes frameB = BytesOf(TelemetryFrame().Set(2, {0xDB}).Set(149, {0xDB}));
   Bytes log = KissLog({TimestampRecord("2018-03-05 15:10:56"), frameA, Bytes{}, frameB, Bytes{0xDB, 0xDD, 0xDC}});
   log.insert(log.end(), {0x00, 0x01});
 

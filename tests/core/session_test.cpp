@@ -14,6 +14,7 @@ namespace tavin1 {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::KissLog;
 using testing::TelemetryFrame;
 using testing::TimestampRecord;
@@ -24,7 +25,7 @@ const PatternDateTimeFormatter kIso("yyyy-MM-dd HH:mm:ss");
 Bytes Log(int n, int first, std::string_view receiveTime = "") {
   Bytes out{kKissFend};
   if (!receiveTime.empty()) AppendTimestampRecord(out, receiveTime);
-  for (int k = 0; k < n; ++k) AppendKissFrame(out, TelemetryFrame().Set(40, {static_cast<std::uint8_t>(first + k)}).bytes);
+  for (int k = 0; k < n; ++k) AppendKissFrame(out, BytesOf(TelemetryFrame().Set(40, {static_cast<std::uint8_t>(first + k)})));
   return out;
 }
 
@@ -57,7 +58,7 @@ TEST(TelemetrySession, StopsAtSlot1000AndCountsTheRest) {
   Bytes log = Log(1000, 0);
   TelemetryFrame last;
   last.Set(9, {'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1, 'Z' << 1});
-  for (int k = 0; k < 100; ++k) AppendKissFrame(log, k == 99 ? last.bytes : TelemetryFrame().bytes);
+  for (int k = 0; k < 100; ++k) AppendKissFrame(log, k == 99 ? BytesOf(last) : BytesOf(TelemetryFrame()));
   const LoadReport report = session.LoadKissBytes(log);
   EXPECT_EQ(session.Store().RecordCount(), 1000);
   EXPECT_EQ(report.stored, 1000u);
@@ -81,7 +82,7 @@ TEST(TelemetrySession, AppendsFramesOneAtATime) {
   TelemetrySession session(kIso);
   session.LoadKissBytes(Log(RecordStore::kCapacity - 1, 0));
   FrameBuffer frame;
-  const Bytes bytes = TelemetryFrame().Set(9, {'Q' << 1, 'Z' << 1, '0' << 1, 'Q' << 1, 'Z' << 1, ' ' << 1}).Set(40, {77}).bytes;
+  const Bytes bytes = BytesOf(TelemetryFrame().Set(9, {'Q' << 1, 'Z' << 1, '0' << 1, 'Q' << 1, 'Z' << 1, ' ' << 1}).Set(40, {77}));
   std::copy(bytes.begin(), bytes.end(), frame.bytes.begin() + 1);
 
   const FrameAppend last = session.AppendFrame(frame, "2018-03-05 15:10:56");
@@ -102,7 +103,7 @@ TEST(TelemetrySession, AppendsFramesOneAtATime) {
 
 TEST(TelemetrySession, UploadListHoldsTheHexOfStoredFrames) {
   TelemetrySession session(kIso);
-  session.LoadKissBytes(KissLog({TelemetryFrame().Set(2, {0xC0, 0x0A}).Set(149, {0xFF}).bytes, Bytes{1, 2}}));
+  session.LoadKissBytes(KissLog({BytesOf(TelemetryFrame().Set(2, {0xC0, 0x0A}).Set(149, {0xFF})), Bytes{1, 2}}));
   ASSERT_EQ(session.UploadList().size(), 1u);
   const std::string& hex = session.UploadList()[0];
   EXPECT_EQ(hex.size(), 148u * 3);

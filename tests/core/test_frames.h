@@ -17,13 +17,10 @@ namespace tavin1::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // A 149-byte telemetry frame, all zero, command byte 0; positions 1-based.
-struct TelemetryFrame {
-  Bytes bytes = Bytes(149, 0);
-  TelemetryFrame& Set(int position, std::initializer_list<std::uint8_t> values) {
-    for (std::uint8_t v : values) bytes[static_cast<std::size_t>(position++ - 1)] = v;
-    return *this;
-  }
-};
+// The generator's builder, so the tests and the sample log share one.
+using TelemetryFrame = TelemetryFrameBuilder;
+
+inline Bytes BytesOf(const TelemetryFrameBuilder& frame) { return Bytes(frame.Array().begin(), frame.Array().end()); }
 
 inline Bytes TimestampRecord(std::string_view text) {
   Bytes out(text.size() + 1, 9);

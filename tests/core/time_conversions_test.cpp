@@ -53,5 +53,39 @@ TEST(PatternDateTimeFormatter, KnowsWhichPatternsItCanDo) {
   EXPECT_FALSE(PatternDateTimeFormatter::Supports("dddd HH:mm:ss t"));
 }
 
+// The one reading of a pattern that the formatter and the locale's pattern
+// rewriting share: fields are runs of one letter outside quotes, quoted text
+// is literal ('' is a quote), and the pieces cover the pattern in order.
+TEST(TokenizeDatePattern, Table) {
+  struct Row {
+    const char* pattern;
+    const char* pieces;  // fields as written, literal text in [brackets]
+    bool unterminated;
+  };
+  const Row rows[] = {
+      {"dd.MM.yyyy", "dd [.] MM [.] yyyy", false},
+      {"h:mm:ss AP", "h [:] mm [:] ss [ ] A P", false},
+      {"yyyy'\xE5\xB9\xB4'M", "yyyy [\xE5\xB9\xB4] M", false},
+      {"'o''clock' HH", "[o'clock ] HH", false},
+      {"''HH", "['] HH", false},
+      {"HH 'open", "HH [ open]", true},
+      {"", "", false},
+  };
+  for (const Row& row : rows) {
+    const std::string_view pattern = row.pattern;
+    const PatternPieces parsed = TokenizeDatePattern(pattern);
+    std::string pieces;
+    std::string covered;
+    for (const PatternPiece& piece : parsed.pieces) {
+      if (!pieces.empty()) pieces += ' ';
+      pieces += piece.IsField() ? std::string(piece.length, piece.letter) : "[" + piece.literal + "]";
+      covered += pattern.substr(piece.offset, piece.size);
+    }
+    EXPECT_EQ(pieces, row.pieces) << row.pattern;
+    EXPECT_EQ(covered, pattern) << row.pattern;
+    EXPECT_EQ(parsed.unterminatedQuote, row.unterminated) << row.pattern;
+  }
+}
+
 }  // namespace
 }  // namespace tavin1

@@ -1,4 +1,5 @@
 #include "export/export_names.h"
+#include "export/export_result.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "temp_folder.h"
+#include "tests/support/test_names.h"
 
 namespace tavin1 {
 namespace {
@@ -45,7 +47,8 @@ TEST_P(ExportNamesTest, DerivesFromTheFileNameOnly) {
   EXPECT_EQ(HexPathFor(c.log), c.hex);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExportNamesTest, ::testing::ValuesIn(kNameCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ExportNamesTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return test_support::CaseName(info.index, info.param.log); });
 
 TEST(NamesSameFileTest, ByTextAndByFile) {
   testing::TempFolder folder;
@@ -61,6 +64,31 @@ TEST(NamesSameFileTest, ByTextAndByFile) {
   EXPECT_TRUE(NamesSameFile(folder.Path("hard.csv"), log));
   EXPECT_FALSE(NamesSameFile(folder.Path("other.csv"), log));
   EXPECT_FALSE(NamesSameFile(folder.Path("missing.csv"), log));
+}
+
+struct PrintableCase {
+  std::string_view name;
+  std::string_view shown;
+};
+
+// Control characters are written out so a name can neither start a line of
+// its own in a message nor send codes to a terminal; the rest stays as it is.
+constexpr PrintableCase kPrintableCases[] = {
+    {"logs/pass 12.kss", "logs/pass 12.kss"},
+    {"pass\n: 0 telemetry frames decoded.kss", "pass\\n: 0 telemetry frames decoded.kss"},
+    {"a\rb\tc", "a\\rb\\tc"},
+    {"\x1b[2Jx\x7f", "\\x1B[2Jx\\x7F"},
+    {std::string_view("nul\0.kss", 8), "nul\\x00.kss"},
+    {"Überflug \\ pass.kss", "Überflug \\ pass.kss"},
+};
+
+TEST(PrintableNameTest, ControlCharactersWrittenOut) {
+  for (const PrintableCase& c : kPrintableCases) {
+    EXPECT_EQ(PrintableName(c.name), c.shown);
+  }
+  EXPECT_EQ(FailedResult("a\nb.csv", "No space left on device").statusText,
+            "a\\nb.csv has not been written: No space left on device");
+  EXPECT_EQ(WrittenResult("a\nb.csv").path, "a\nb.csv");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "telemetry/channel_catalogue.h"
 #include "temp_folder.h"
+#include "tests/support/test_names.h"
 
 namespace tavin1 {
 namespace {
@@ -36,7 +37,9 @@ TEST_P(PadRightTest, PadsWithBlanksNeverCuts) {
   EXPECT_EQ(PadRight(GetParam().text, GetParam().width), GetParam().padded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PadRightTest, ::testing::ValuesIn(kPadCases));
+INSTANTIATE_TEST_SUITE_P(Cases, PadRightTest, ::testing::ValuesIn(kPadCases), [](const auto& info) {
+  return test_support::CaseName(info.index, std::string(info.param.text) + "_width_" + std::to_string(info.param.width));
+});
 
 // The channel texts as the window shows them for a typical frame.
 TlmChannelTexts ShownTexts() {

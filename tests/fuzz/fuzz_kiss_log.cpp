@@ -1,6 +1,6 @@
-// Arbitrary bytes as a log: read and decode through the in-memory path of the
-// window's loader, and check that feeding the same bytes in pieces gives the
-// same frames.
+// Arbitrary bytes as a log: read and decode through the session's in-memory
+// path, check that feeding the same bytes in pieces gives the same frames,
+// and that the session's upload lines are the reader's hex texts.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,9 +21,11 @@ const PatternDateTimeFormatter kFormatter("dd.MM.yyyy HH:mm:ss");
 
 struct Collector : KissFrameHandler {
   std::vector<std::string> frames;
+  std::vector<std::string> hexTexts;
   void OnTelemetryFrame(const KissLogReader& reader) override {
     std::string frame(reinterpret_cast<const char*>(reader.Frame().bytes.data() + 1), 149);
     frames.push_back(frame + reader.CurrentReceiveTime() + reader.FrameHexText());
+    hexTexts.push_back(reader.FrameHexText());
   }
 };
 
@@ -56,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pieceFrames.frames != wholeFrames.frames || pieces.CurrentReceiveTime() != whole.CurrentReceiveTime() ||
       pieces.FrameLength() != whole.FrameLength()) {
     __builtin_trap();
+  }
+  const auto uploads = session.UploadList();
+  for (std::size_t k = 0; k < uploads.size(); ++k) {
+    if (k >= wholeFrames.hexTexts.size() || uploads[k] != wholeFrames.hexTexts[k]) __builtin_trap();
   }
   return 0;
 }

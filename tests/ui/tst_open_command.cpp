@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -52,7 +54,7 @@ std::vector<test::LoggedFrame> FramesOfDay(const std::string& day, int count) {
   return frames;
 }
 
-QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+using test::Reason;
 
 void TriggerOpen(MainWindow& window) { test::Trigger(window, object_names::kOpenAction); }
 
@@ -695,21 +697,25 @@ class OpenCommandTest : public QObject {
     const QString folder = dir_->filePath(QStringLiteral("folder.kss"));
     QVERIFY(QDir().mkdir(folder));
     const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
+    // Nobody writes to it: opening it for reading would wait for ever.
+    const QString pipe = dir_->filePath(QStringLiteral("fifo.kss"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString odd = WriteLog(QString::fromUtf8("pass 1 \"q\" 'q' $(touch pwned) %1 \xC3\xA4\xE2\x82\xAC.kss"),
                                  test::MinuteFrames(2));
     const QByteArray oddBytes = test::ReadBytes(odd);
 
     auto window = NewWindow();
     test::ScriptedUser user(*window);
-    user.WillChoose({odd, missing, folder, empty});
+    user.WillChoose({odd, pipe, missing, folder, empty});
     TriggerOpen(*window);
 
-    QCOMPARE(window->Selection().Items(), QStringList({empty, folder, missing, odd}));
+    QCOMPARE(window->Selection().Items(), QStringList({empty, pipe, folder, missing, odd}));
     QCOMPARE(window->CurrentInputFile(), odd);
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 2"));
     QCOMPARE(StatusLine(*window), odd);
     QCOMPARE(StatusToolTip(*window),
              QStringList({odd, empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
+                          pipe + QStringLiteral(": could not be read: Is a named pipe, not a log file"),
                           folder + QStringLiteral(": could not be read: ") + Reason(EISDIR),
                           missing + QStringLiteral(": could not be read: ") + Reason(ENOENT),
                           odd + QStringLiteral(": 2 telemetry frames decoded, 2 timestamp records, 1 pieces ignored")})
@@ -729,13 +735,14 @@ class OpenCommandTest : public QObject {
                  QStringLiteral(" saved"));
     QCOMPARE(user.Messages().size(), 1);  // the converter is not there
 
-    QStringList expected = {QStringLiteral("empty.kss"), QStringLiteral("folder.kss")};
+    QStringList expected = {QStringLiteral("empty.kss"), QStringLiteral("fifo.kss"), QStringLiteral("folder.kss")};
     for (const char* extension : {".kss", ".csv", ".tlm", ".hex", ".bmp"}) {
       expected.append(QFileInfo(stem + QString::fromLatin1(extension)).fileName());
     }
     expected.sort();
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-             expected);
+    // System: the FIFO is listed too.
+    const auto everything = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(dir_->path()).entryList(everything, QDir::Name), expected);
     QCOMPARE(test::ReadBytes(odd), oddBytes);
     QCOMPARE(test::ReadBytes(empty), QByteArray());
   }

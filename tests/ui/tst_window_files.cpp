@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -5,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +24,7 @@ namespace {
 using test::StatusLine;
 using test::Trigger;
 
-QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+using test::Reason;
 
 QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -198,6 +201,9 @@ class WindowFilesTest : public QObject {
     QTest::newRow("CSV, folder gone") << "WriteCSVFile" << ".csv" << "gone" << ENOENT;
     QTest::newRow("TLM, read-only folder") << "WriteTLMFile" << ".tlm" << "read-only" << EACCES;
     QTest::newRow("HEX, read-only folder") << "MnuWriteHexFile" << ".hex" << "read-only" << EACCES;
+    // Refused as a plain write would be, by root too: no one has a write bit.
+    QTest::newRow("CSV over a read-only file") << "WriteCSVFile" << ".csv" << "read-only file" << EACCES;
+    QTest::newRow("TLM over a read-only file") << "WriteTLMFile" << ".tlm" << "read-only file" << EACCES;
   }
 
   void exportFailsCleanly() {
@@ -219,12 +225,22 @@ class WindowFilesTest : public QObject {
     if (obstacle == QStringLiteral("gone")) QVERIFY(QDir(folder).removeRecursively());
     if (obstacle == QStringLiteral("read-only"))
       QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    if (obstacle == QStringLiteral("read-only file")) {
+      QVERIFY(test::WriteBytes(target, {'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+      QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
     const QStringList before = Entries(folder);
 
     Trigger(*window, action);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(StatusLine(*window), target + QStringLiteral(" has not been written: ") + Reason(error));
     QCOMPARE(Entries(folder), before);  // no partial or temporary file
+    if (obstacle == QStringLiteral("read-only file")) {
+      QCOMPARE(test::ReadBytes(target), QByteArray("earlier"));
+      struct stat info {};
+      QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+      QCOMPARE(info.st_mode & 07777, 0444u);
+    }
     QCOMPARE(window->Session().Store().RecordCount(), 2);
   }
 
@@ -237,15 +253,14 @@ class WindowFilesTest : public QObject {
     QTest::newRow("TLM of a .tlm log") << "pass.tlm" << "WriteTLMFile"
                                        << "pass.tlm has not been written: it would replace the loaded log";
     QTest::newRow("HEX of a log without .kss") << "PASS.KSS" << "MnuWriteHexFile" << "PASS.KSS.hex has been written";
-    QTest::newRow("picture of a log without kss") << "notes" << "Command1"
-                                                  << "notes has not been saved: it would replace the loaded log";
+    QTest::newRow("picture of a log without kss") << "notes" << "Command1" << "notes.png converted and saved";
   }
 
   void exportNeverReplacesTheLog() {
     QFETCH(QString, logName);
     QFETCH(QString, action);
     QFETCH(QString, status);
-    UseProgramFolder(true);
+    const QString bin = UseProgramFolder(true);
     // The picture folder is the folder of the log.
     const QString log = WriteLog(dir_->filePath(logName), test::MinuteFrames(2));
     const QByteArray logBytes = test::ReadBytes(log);
@@ -261,6 +276,111 @@ class WindowFilesTest : public QObject {
     QCOMPARE(test::ReadBytes(log), logBytes);
     QVERIFY(!window->findChild<QPushButton*>(object_names::kScreenshotButton)->isHidden());
     QVERIFY(!window->findChild<QCheckBox*>(object_names::kBarsToggle)->isHidden());
+    // The converter is done before the folder goes.
+    if (status.endsWith(QStringLiteral("converted and saved"))) QTRY_VERIFY(QFile::exists(bin + QStringLiteral("/done")));
+  }
+
+  // A selection may hold logs of any name (the "All Files" filter), and the
+  // picture folder may hold logs too: no export and no picture replaces one.
+  void nothingOfTheSelectionIsReplaced_data() {
+    QTest::addColumn<QStringList>("logs");       // made in the test folder
+    QTest::addColumn<QStringList>("hardLinks");  // "new=existing"
+    QTest::addColumn<QStringList>("chosen");     // answered in the Open dialog
+    QTest::addColumn<QString>("imagePath");      // IMAGE_PATH below the test folder; empty: the default
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("status");   // after the test folder and "/"
+    QTest::addColumn<QString>("created");  // the one new file, if any
+    const QStringList aLogs{"a.kss", "a.csv", "a.hex"};
+    const QString selected = QStringLiteral(" has not been written: it would replace a log of the selection");
+    const QString pictureSelected = QStringLiteral(" has not been saved: it would replace a log of the selection");
+    QTest::newRow("CSV over a .csv log") << aLogs << QStringList() << aLogs << "" << "WriteCSVFile" << "a.csv" + selected
+                                         << "";
+    QTest::newRow("HEX over a .hex log") << aLogs << QStringList() << aLogs << "" << "MnuWriteHexFile"
+                                         << "a.hex" + selected << "";
+    QTest::newRow("TLM over a .tlm log") << QStringList{"b.tlm", "b.z.kss"} << QStringList()
+                                         << QStringList{"b.tlm", "b.z.kss"} << "" << "WriteTLMFile"
+                                         << "b.tlm" + selected << "";
+    QTest::newRow("CSV over another name of a selected log")
+        << QStringList{"keep.kss", "pass.kss"} << QStringList{"pass.csv=keep.kss"} << QStringList{"keep.kss", "pass.kss"}
+        << "" << "WriteCSVFile" << "pass.csv" + selected << "";
+    QTest::newRow("CSV of the last log, none of the selection in the way")
+        << QStringList{"a.kss", "b.kss"} << QStringList() << QStringList{"a.kss", "b.kss"} << "" << "WriteCSVFile"
+        << "b.csv has been written" << "b.csv";
+    QTest::newRow("picture over a selected .bmp log")
+        << QStringList{"pass12.bmp", "pass12.kss"} << QStringList() << QStringList{"pass12.bmp", "pass12.kss"} << ""
+        << "Command1" << "pass12.bmp" + pictureSelected << "";
+    // Logs of two folders, as dropped on the window; the one loaded last names the picture.
+    QTest::newRow("converter's PNG over a selected log")
+        << QStringList{"shots/pass12.png", "z/pass12.kss"} << QStringList()
+        << QStringList{"shots/pass12.png", "z/pass12.kss"} << "shots/" << "Command1"
+        << "shots/pass12.png" + pictureSelected << "";
+    QTest::newRow("PASS12.KSS beside another PASS12.KSS in the picture folder")
+        << QStringList{"incoming/PASS12.KSS", "archive/PASS12.KSS"} << QStringList()
+        << QStringList{"incoming/PASS12.KSS"} << "archive/" << "Command1"
+        << "archive/PASS12.KSS.png converted and saved" << "archive/PASS12.KSS.bmp";
+    QTest::newRow("loaded PASS12.KSS in the picture folder")
+        << QStringList{"shots/PASS12.KSS"} << QStringList() << QStringList{"shots/PASS12.KSS"} << "shots/"
+        << "Command1" << "shots/PASS12.KSS.png converted and saved" << "shots/PASS12.KSS.bmp";
+  }
+
+  void nothingOfTheSelectionIsReplaced() {
+    QFETCH(QStringList, logs);
+    QFETCH(QStringList, hardLinks);
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, imagePath);
+    QFETCH(QString, action);
+    QFETCH(QString, status);
+    QFETCH(QString, created);
+    const QString bin = UseProgramFolder(true);
+    if (!imagePath.isEmpty()) WriteConfIni("IMAGE_PATH=" + QFile::encodeName(dir_->filePath(imagePath)) + "\r\n");
+    QMap<QString, QByteArray> before;  // every log and link, by path
+    QStringList folders{dir_->path()};
+    int minute = 0;
+    for (const QString& name : logs) {
+      const QString path = dir_->filePath(name);
+      QDir().mkpath(QFileInfo(path).path());
+      if (!folders.contains(QFileInfo(path).path())) folders.append(QFileInfo(path).path());
+      // Each log its own frames, so a log written over shows.
+      std::vector<test::LoggedFrame> frames = test::MinuteFrames(2 + minute++);
+      before[path] = test::ReadBytes(WriteLog(path, frames));
+    }
+    for (const QString& link : hardLinks) {
+      const QString path = dir_->filePath(link.section(u'=', 0, 0));
+      const QString existing = dir_->filePath(link.section(u'=', 1));
+      QVERIFY(::link(QFile::encodeName(existing).constData(), QFile::encodeName(path).constData()) == 0);
+      before[path] = test::ReadBytes(existing);
+    }
+    QMap<QString, QStringList> entries;
+    for (const QString& folder : folders) entries[folder] = Entries(folder);
+    if (!created.isEmpty()) {
+      const QString path = dir_->filePath(created);
+      entries[QFileInfo(path).path()].append(QFileInfo(path).fileName());
+      entries[QFileInfo(path).path()].sort();
+    }
+
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    QStringList answer;
+    for (const QString& name : chosen) answer.append(dir_->filePath(name));
+    user.WillChoose(answer);
+    Trigger(*window, object_names::kOpenAction);
+    QCOMPARE(window->Selection().Items().size(), chosen.size());
+    if (action == object_names::kScreenshotButton) {
+      window->findChild<QPushButton*>(action)->click();
+    } else {
+      Trigger(*window, action);
+    }
+
+    QCOMPARE(StatusLine(*window), dir_->filePath(status));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) QCOMPARE(test::ReadBytes(it.key()), it.value());
+    for (const QString& folder : folders) QCOMPARE(Entries(folder), entries[folder]);
+    QVERIFY(user.Messages().isEmpty());
+    if (status.endsWith(QStringLiteral("converted and saved"))) {
+      QCOMPARE(QImageReader(dir_->filePath(created)).format(), QByteArray("bmp"));
+      QTRY_VERIFY(QFile::exists(bin + QStringLiteral("/done")));
+    } else {
+      QVERIFY(!QFile::exists(bin + QStringLiteral("/arguments")));
+    }
   }
 
   void pictureNames_data() {
@@ -273,10 +393,10 @@ class WindowFilesTest : public QObject {
                                          << "/shots/png_pass.png";
     QTest::newRow("kss and bmp in folders stay") << "/kss/bmp/" << "/kss/pass.kss" << "/kss/bmp/pass.bmp"
                                                  << "/kss/bmp/pass.png";
-    QTest::newRow("capitals") << "/shots/" << "/logs/PASS.KSS" << "/shots/PASS.KSS" << "/shots/PASS.KSS";
+    QTest::newRow("capitals") << "/shots/" << "/logs/PASS.KSS" << "/shots/PASS.KSS.bmp" << "/shots/PASS.KSS.png";
     QTest::newRow("folder without closing slash") << "/shots" << "/logs/pass12.kss" << "/shotspass12.bmp"
                                                   << "/shotspass12.png";
-    QTest::newRow("no dot") << "/shots/" << "/logs/pass" << "/shots/pass" << "/shots/pass";
+    QTest::newRow("no dot") << "/shots/" << "/logs/pass" << "/shots/pass.bmp" << "/shots/pass.png";
     QTest::newRow("relative log") << "/shots/" << "pass.kss" << "/shots/pass.bmp" << "/shots/pass.png";
     QTest::newRow("no log") << "/shots/" << "" << "/shots/" << "/shots/";
   }

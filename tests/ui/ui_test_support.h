@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -133,6 +134,9 @@ inline QString ChartCaption(const QWidget& window) {
   return Control<QGroupBox>(window, object_names::kChartFrame)->title();
 }
 inline void Trigger(const QWidget& window, const QString& action) { Control<QAction>(window, action)->trigger(); }
+
+// The system's wording of an error number, as the status line quotes it.
+inline QString Reason(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
 
 // A window whose program folder is `folder` (fresh and empty in the tests).
 inline std::unique_ptr<MainWindow> NewWindowIn(const QString& folder) {

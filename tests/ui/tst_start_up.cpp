@@ -1,0 +1,249 @@
+// Start-up of an installed window: logs named on the command line, where
+// conf.ini is found, where pictures go, the remembered log folder.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/command_line.h"
+#include "ui/main_window.h"
+#include "ui/object_names.h"
+#include "ui/user_folders.h"
+
+namespace tavin1 {
+
+namespace {
+
+using test::FrameCounter;
+using test::StatusLine;
+using test::StatusToolTip;
+
+QPushButton* ScreenshotButton(const QWidget& window) {
+  return test::Control<QPushButton>(window, object_names::kScreenshotButton);
+}
+
+std::vector<test::LoggedFrame> Frames(int count) { return test::MinuteFrames(count); }
+
+QString FramesLine(const QString& path, int frames) {
+  return QStringLiteral("%1: %2 telemetry frames decoded, %2 timestamp records, 1 pieces ignored").arg(path).arg(frames);
+}
+
+bool WriteText(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+}  // namespace
+
+class StartUpTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // Every test runs in a home of its own; Pictures and ~/.config live there.
+  std::unique_ptr<QTemporaryDir> home_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  QByteArray savedHome_;
+  QByteArray savedConfigHome_;
+  QByteArray savedPath_;
+
+  QString Home() const { return home_->path(); }
+  QString Dir() const { return dir_->path(); }
+
+ private slots:
+  void initTestCase() {
+    savedHome_ = qgetenv("HOME");
+    savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    savedPath_ = qgetenv("PATH");
+  }
+  void init() {
+    home_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", QFile::encodeName(Home()));
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+  void cleanup() {
+    qputenv("HOME", savedHome_);
+    qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    qputenv("PATH", savedPath_);
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("logs");  // relative to the current folder
+    QTest::addColumn<int>("exitCode");      // -1: the window opens
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no arguments") << QStringList() << QStringList() << -1 << QString() << QString();
+    QTest::newRow("logs as given, made absolute and clean")
+        << QStringList{"b.kss", "sub/../a.kss", "/abs/c.kss"} << QStringList{"b.kss", "a.kss", "/abs/c.kss"} << -1
+        << QString() << QString();
+    QTest::newRow("help") << QStringList{"a.kss", "--help"} << QStringList() << 0 << DecoderHelpText() << QString();
+    QTest::newRow("version") << QStringList{"--version"} << QStringList() << 0
+                             << QStringLiteral("tavin1-decoder 0.1\n") << QString();
+    QTest::newRow("unknown option") << QStringList{"--verbose", "a.kss"} << QStringList() << 2 << QString()
+                                    << QStringLiteral(
+                                           "tavin1-decoder: unknown option '--verbose'; try 'tavin1-decoder --help'\n");
+    QTest::newRow("after -- every name is a log")
+        << QStringList{"--", "--help", "-"} << QStringList{"--help", "-"} << -1 << QString() << QString();
+  }
+  void commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, logs);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+
+    const StartOptions options = ParseStartOptions(arguments, QStringLiteral("/home/op/passes"));
+    QCOMPARE(options.exitCode.value_or(-1), exitCode);
+    QCOMPARE(options.output, output);
+    QCOMPARE(options.error, error);
+    QStringList absolute;
+    for (const QString& log : logs) absolute.append(log.startsWith(u'/') ? log : "/home/op/passes/" + log);
+    QCOMPARE(options.logs, absolute);
+    // Help and version are answered before Qt starts, the rest after.
+    QCOMPARE(InformationRequest(arguments).has_value(), exitCode == 0);
+  }
+
+  // Logs named at start load as the same files chosen in the Open dialog.
+  void logsAtStart_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("loadOrder");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QStringList>("report");  // "<name>:frames" or "<name>:missing"
+
+    QTest::newRow("sorted as the dialog's choice") << QStringList{"c.kss", "a.kss", "B.kss"}
+                                                   << QStringList{"a.kss", "B.kss", "c.kss"} << "#1 / 6"
+                                                   << QStringList{"a.kss:1", "B.kss:2", "c.kss:3"};
+    QTest::newRow("a missing file is named in the report")
+        << QStringList{"gone.kss", "a.kss"} << QStringList{"a.kss", "gone.kss"} << "#1 / 1"
+        << QStringList{"a.kss:1", "gone.kss:missing"};
+    QTest::newRow("one log, relative with dots") << QStringList{"sub/../B.kss"} << QStringList{"B.kss"} << "#1 / 2"
+                                                 << QStringList{"B.kss:2"};
+  }
+  void logsAtStart() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, loadOrder);
+    QFETCH(QString, counter);
+    QFETCH(QStringList, report);
+
+    test::WriteLogIn(Dir(), QStringLiteral("a.kss"), Frames(1));
+    test::WriteLogIn(Dir(), QStringLiteral("B.kss"), Frames(2));
+    test::WriteLogIn(Dir(), QStringLiteral("c.kss"), Frames(3));
+    QDir(Dir()).mkdir(QStringLiteral("sub"));
+    const StartOptions options = ParseStartOptions(arguments, Dir());
+    QVERIFY(!options.exitCode);
+
+    auto window = test::NewWindowIn(Dir());
+    test::ScriptedUser user(*window);
+    QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
+    window->OpenLogFiles(options.logs);
+
+    QStringList expectedOrder;
+    for (const QString& name : loadOrder) expectedOrder.append(Dir() + u'/' + name);
+    QStringList startedOrder;
+    for (const QList<QVariant>& signal : started) startedOrder.append(signal.at(0).toString());
+    QCOMPARE(startedOrder, expectedOrder);
+    QCOMPARE(window->Selection().Items(), expectedOrder);
+    QCOMPARE(StatusLine(*window), expectedOrder.last());
+    QCOMPARE(FrameCounter(*window), counter);
+    QStringList expectedReport;
+    for (const QString& line : report) {
+      const QString path = Dir() + u'/' + line.section(u':', 0, 0);
+      const QString what = line.section(u':', 1);
+      expectedReport.append(what == QStringLiteral("missing")
+                                ? path + QStringLiteral(": could not be read: No such file or directory")
+                                : FramesLine(path, what.toInt()));
+    }
+    // The whole status text first, then the load report.
+    QCOMPARE(StatusToolTip(*window).split(u'\n'), QStringList{StatusLine(*window)} + expectedReport);
+    QVERIFY(user.Messages().isEmpty());
+    QCOMPARE(user.Dialogs(), 0);
+    // The Open dialog starts here next time, in this run and the next.
+    QCOMPARE(LastLogFolder(), Dir());
+  }
+
+  void confIniSearchOrder_data() {
+    QTest::addColumn<bool>("besideProgram");
+    QTest::addColumn<bool>("inUserConfig");
+    QTest::addColumn<QString>("read");  // "program", "user" or empty
+
+    QTest::newRow("program's folder only") << true << false << "program";
+    QTest::newRow("user's folder only") << false << true << "user";
+    QTest::newRow("program's folder wins over the user's") << true << true << "program";
+    QTest::newRow("neither: defaults") << false << false << "";
+  }
+  void confIniSearchOrder() {
+    QFETCH(bool, besideProgram);
+    QFETCH(bool, inUserConfig);
+    QFETCH(QString, read);
+
+    const QString programConf = Dir() + QStringLiteral("/conf.ini");
+    const QString userConf = Home() + QStringLiteral("/.config/tavin1-decoder/conf.ini");
+    QCOMPARE(UserConfIniPath(), userConf);
+    if (besideProgram) QVERIFY(WriteText(programConf, "IMAGE_PATH=/program/\r\nSCREENSHOT=no\r\n"));
+    if (inUserConfig) QVERIFY(WriteText(userConf, "IMAGE_PATH=/user/\r\nSCREENSHOT=no\r\n"));
+
+    auto window = test::NewWindowIn(Dir());
+    const QString expectedFile = read.isEmpty() ? QString() : read == QStringLiteral("program") ? programConf : userConf;
+    QCOMPARE(window->ConfIniRead(), expectedFile);
+    QCOMPARE(window->ImagePath(), read.isEmpty() ? Dir() + u'/' : u'/' + read + u'/');
+    QCOMPARE(ScreenshotButton(*window)->isVisibleTo(window.get()), read.isEmpty());
+  }
+
+  // With no IMAGE_PATH, a program folder that cannot be written sends the
+  // picture to the user's Pictures folder. Made unwritable by means that
+  // hold for root too: a file where the folder should be, a folder in /proc.
+  void pictureFolder_data() {
+    QTest::addColumn<QString>("programFolder");  // "<dir>" stands for a fresh writable folder
+    QTest::addColumn<QByteArray>("confIni");     // written to the user's conf.ini
+    QTest::addColumn<QString>("pictureFolder");  // "<dir>", "<pictures>" or as it is
+
+    QTest::newRow("writable program folder") << "<dir>" << QByteArray() << "<dir>";
+    QTest::newRow("a file where the program folder should be") << "<dir>/file" << QByteArray() << "<pictures>";
+    QTest::newRow("program folder in /proc") << "/proc/self/fdinfo" << QByteArray() << "<pictures>";
+    QTest::newRow("missing program folder") << "<dir>/none" << QByteArray() << "<pictures>";
+    QTest::newRow("IMAGE_PATH kept even so") << "<dir>/file" << QByteArray("IMAGE_PATH=/chosen/\r\n") << "/chosen/";
+  }
+  void pictureFolder() {
+    QFETCH(QString, programFolder);
+    QFETCH(QByteArray, confIni);
+    QFETCH(QString, pictureFolder);
+
+    QVERIFY(WriteText(Dir() + QStringLiteral("/file"), "not a folder"));
+    if (!confIni.isEmpty()) QVERIFY(WriteText(UserConfIniPath(), confIni));
+    const QString pictures = Home() + QStringLiteral("/Pictures/");
+    auto expand = [&](QString text) {
+      return text.replace(QStringLiteral("<dir>"), Dir()).replace(QStringLiteral("<pictures>"), pictures);
+    };
+    const QString expected = pictureFolder == QStringLiteral("<dir>") ? Dir() + u'/' : expand(pictureFolder);
+
+    auto window = test::NewWindowIn(expand(programFolder));
+    QCOMPARE(window->PictureFolder(), expected);
+    if (pictureFolder != QStringLiteral("<pictures>")) return;
+
+    // The picture is written there and the status line names it. No
+    // converter on PATH: the bitmap stays.
+    QVERIFY(QDir().mkpath(Dir() + QStringLiteral("/bin")));
+    qputenv("PATH", QFile::encodeName(Dir() + QStringLiteral("/bin")));
+    test::ScriptedUser user(*window);
+    window->show();
+    window->OpenLogFiles({test::WriteLogIn(Dir(), QStringLiteral("pass12.kss"), Frames(2))});
+    ScreenshotButton(*window)->click();
+    QCOMPARE(StatusLine(*window), pictures + QStringLiteral("pass12.bmp saved"));
+    QVERIFY(QFileInfo(pictures + QStringLiteral("pass12.bmp")).size() > 0);
+    QCOMPARE(user.Messages().size(), 1);
+    QCOMPARE(user.Messages().first().text, Screenshot::kConverterMissingText);
+  }
+};
+
+}  // namespace tavin1
+
+QTEST_MAIN(tavin1::StartUpTest)
+#include "tst_start_up.moc"

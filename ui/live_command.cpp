@@ -1,0 +1,87 @@
+#include "ui/live_command.h"
+
+#include "telemetry/telemetry_session.h"
+#include "ui/channel_chart_model.h"
+#include "ui/frame_view.h"
+#include "ui/open_command.h"
+
+namespace tavin1 {
+
+namespace {
+constexpr int kChannelOnConnect = 32;
+constexpr int kRefreshGapMilliseconds = 40;
+}  // namespace
+
+LiveCommand::LiveCommand(TelemetrySession& session, OpenCommand& open, FrameView& view, ChannelChartModel& chart,
+                         QObject* parent)
+    : QObject(parent),
+      session_(session),
+      open_(open),
+      view_(view),
+      chart_(chart),
+      reception_([this](std::span<const std::uint8_t> records) { return Show(records); }) {
+  refreshTimer_.setSingleShot(true);
+  connect(&refreshTimer_, &QTimer::timeout, this, &LiveCommand::Refresh);
+  connect(&reception_, &LiveReception::FramesReceived, this, &LiveCommand::OnFramesReceived);
+  connect(&reception_, &LiveReception::StateChanged, this, [this] {
+    if (!reception_.Active()) Refresh();  // the last frames before a stop are shown
+    emit StatusChanged(reception_.StatusText());
+    if (wasActive_ != reception_.Active()) {
+      wasActive_ = reception_.Active();
+      emit ActiveChanged(wasActive_);
+    }
+  });
+}
+
+bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) {
+  Disconnect();
+  refreshTimer_.stop();
+  sinceRefresh_.invalidate();
+  const bool started = reception_.Start(target, recordFolder);
+  if (!started) return false;
+  open_.BeginLiveLog(reception_.LogPath());
+  reader_.BeginLog();
+  view_.SelectChannel(kChannelOnConnect);
+  return true;
+}
+
+void LiveCommand::Disconnect() { reception_.Stop(); }
+
+void LiveCommand::OnTelemetryFrame(const KissLogReader& reader) {
+  lastAppend_ = session_.AppendFrame(reader.Frame(), reader.CurrentReceiveTime());
+}
+
+ShownFrame LiveCommand::Show(std::span<const std::uint8_t> records) {
+  lastAppend_.reset();
+  reader_.Feed(records, *this);
+  if (!lastAppend_) return ShownFrame::Other;
+  view_.ShowCallSigns(lastAppend_->callSigns.Text());
+  return lastAppend_->stored ? ShownFrame::Telemetry : ShownFrame::TelemetryNotStored;
+}
+
+void LiveCommand::OnFramesReceived() {
+  if (refreshTimer_.isActive()) return;
+  const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : kRefreshGapMilliseconds;
+  if (since >= kRefreshGapMilliseconds) {
+    Refresh();
+  } else {
+    refreshTimer_.start(static_cast<int>(kRefreshGapMilliseconds - since));
+  }
+}
+
+void LiveCommand::Refresh() {
+  refreshTimer_.stop();
+  sinceRefresh_.start();
+  const int stored = session_.Store().RecordCount();
+  const int shownNewest = view_.Scroll().Maximum();
+  if (stored != shownNewest) {
+    const int position = LivePosition(view_.Scroll().Position(), shownNewest, stored);
+    view_.Refresh();
+    view_.MoveTo(position);
+    chart_.DrawChannelChart(view_.SelectedChannel());
+    chart_.SetMarkerSlot(view_.Scroll().Position());
+  }
+  emit StatusChanged(reception_.StatusText());
+}
+
+}  // namespace tavin1
