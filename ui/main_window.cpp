@@ -13,6 +13,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QWindow>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -101,19 +104,26 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   setWindowTitle(kCaption);
   setAcceptDrops(true);
 
-  auto* area = new QWidget(this);
+  auto* area = new QWidget;
+  area->setObjectName(QStringLiteral("innerArea"));
   area->setFont(FormFont());
-  area->setFixedSize(Px(kFormWidth), Px(kFormHeight));
-  setCentralWidget(area);
+  area->setAutoFillBackground(true);
+  innerArea_ = area;
+  // On a screen smaller than the window the window fits the screen and the
+  // inner area, kept whole, scrolls in it.
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setWidgetResizable(false);
+  scrollArea_->setWidget(area);
+  setCentralWidget(scrollArea_);
 
   BuildChannelFrames(area);
   BuildFrameLabels(area);
   BuildChartFrame(area);
   BuildBottomRow(area);
   BuildMenus();
-  // The user cannot resize the window: it is as big as its inner area and menu.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  layout()->activate();
+  ApplyLayoutScale();
+  FitToScreen();
   WireFrameView();
   WireCommands();
 
@@ -347,7 +357,7 @@ void MainWindow::TakeScreenshot() {
   screenshotButton_->hide();
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
-  screenshot_.Capture(*centralWidget());
+  screenshot_.Capture(*innerArea_);
   const Screenshot::SaveResult result =
       screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
   statusLine_->setText(result.statusText);
@@ -408,17 +418,102 @@ void MainWindow::ShowInfo() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (centred_ || screen() == nullptr) return;
-  centred_ = true;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen()->availableGeometry().center());
-  move(frame.topLeft());
+  if (placed_) return;
+  placed_ = true;
+  connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+    ApplyLayoutScale();
+    FitToScreen();
+  });
+  ApplyLayoutScale();
+  FitToScreen();
+  PlaceOnScreen();
+}
+
+double MainWindow::LayoutScale() const {
+  // Qt scales by the device pixel ratio itself; a font resolution above 96
+  // without it (a desktop's font scaling) makes text larger but not the
+  // controls, so the geometry follows the font.
+  const QScreen* shownOn = screen();
+  const double dpi = shownOn != nullptr ? shownOn->logicalDotsPerInchY() : 96.0;
+  return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+void MainWindow::ApplyLayoutScale() {
+  const double scale = LayoutScale();
+  if (baseGeometry_.empty()) {
+    // The design geometry, kept to scale from whenever the screen changes.
+    baseGeometry_.emplace_back(innerArea_, QRect(0, 0, Px(kFormWidth), Px(kFormHeight)));
+    const std::function<void(QWidget*)> collect = [&](QWidget* parent) {
+      for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        baseGeometry_.emplace_back(child, child->geometry());
+        // The chart view lays out its own viewport and scroll bars.
+        if (qobject_cast<QGroupBox*>(child) != nullptr) collect(child);
+      }
+    };
+    collect(innerArea_);
+  } else if (scale == layoutScale_) {
+    return;
+  }
+  layoutScale_ = scale;
+  for (const auto& [widget, base] : baseGeometry_) {
+    if (widget == nullptr) continue;
+    const QRect scaled = ScaledRect(base, scale);
+    if (widget == innerArea_) {
+      widget->setFixedSize(scaled.size());
+    } else {
+      widget->setGeometry(scaled);
+    }
+  }
+}
+
+void MainWindow::FitToScreen() {
+  const QScreen* shownOn = screen();
+  const QSize content = innerArea_->size();
+  const int menuHeight = menuBar()->sizeHint().height();
+  QSize room(content.width(), content.height());
+  if (shownOn != nullptr) {
+    const QRect available = shownOn->availableGeometry();
+    const QMargins frame = FrameMargins();
+    room = QSize(available.width() - frame.left() - frame.right(),
+                 available.height() - frame.top() - frame.bottom() - menuHeight);
+  }
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+  bool across = content.width() > room.width();
+  bool down = content.height() > room.height();
+  // One scroll bar takes room that may call for the other.
+  across = across || (down && content.width() + bar > room.width());
+  down = down || (across && content.height() + bar > room.height());
+  const int width = std::min(content.width() + (down ? bar : 0), std::max(room.width(), bar * 4));
+  const int height = std::min(content.height() + (across ? bar : 0), std::max(room.height(), bar * 4));
+  // The user cannot resize the window: it is as big as its inner area and
+  // menu, or as the screen allows.
+  setFixedSize(width, height + menuHeight);
+}
+
+QMargins MainWindow::FrameMargins() const {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
+void MainWindow::PlaceOnScreen() {
+  const QScreen* shownOn = screen();
+  if (shownOn == nullptr) return;
+  const QRect available = shownOn->availableGeometry();
+  QRect outer = frameGeometry();
+  outer.moveCenter(available.center());
+  // Never above or left of the screen: the menu bar and the title must
+  // stay reachable.
+  outer.moveLeft(std::max(outer.left(), available.left()));
+  outer.moveTop(std::max(outer.top(), available.top()));
+  move(outer.topLeft());
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // The screenshot canvas always covers the inner area.
-  screenshot_.Resize(centralWidget()->size());
+  screenshot_.Resize(innerArea_->size());
 }
 
 }  // namespace tavin1

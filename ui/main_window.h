@@ -29,6 +29,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 QT_END_NAMESPACE
 
@@ -82,6 +83,10 @@ class MainWindow final : public QMainWindow {
   ChannelChartModel& ChartModel() { return *chartModel_; }
   QtChartsChannelChart& Chart() { return *chart_; }
   InfoWindow* Info() const { return info_; }
+  // The window's inner area as designed, below the menu bar; it scrolls
+  // when the screen is smaller than the window.
+  QWidget* InnerArea() const { return innerArea_; }
+  QScrollArea* InnerAreaScroller() const { return scrollArea_; }
 
   const QString& ImagePath() const { return imagePath_; }
   // The folder the "S" button writes to now.
@@ -112,6 +117,11 @@ class MainWindow final : public QMainWindow {
   void WireCommands();
   void OpenKissfile();
   void EndProgram();
+  double LayoutScale() const;
+  void ApplyLayoutScale();
+  void FitToScreen();
+  void PlaceOnScreen();
+  QMargins FrameMargins() const;
   void EnableCommands(bool enabled);
   void AskAndConnect();
   QString RecordFolder() const;
@@ -156,7 +166,11 @@ class MainWindow final : public QMainWindow {
   QAction* connectAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QPointer<InfoWindow> info_;
-  bool centred_ = false;
+  QWidget* innerArea_ = nullptr;
+  QScrollArea* scrollArea_ = nullptr;
+  std::vector<std::pair<QPointer<QWidget>, QRect>> baseGeometry_;
+  double layoutScale_ = 1.0;
+  bool placed_ = false;
 };
 
 }  // namespace tavin1

@@ -49,7 +49,7 @@ class MainWindowTest : public QObject {
     auto window = NewWindow();
     QCOMPARE(window->objectName(), QStringLiteral("Form1"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Tavin-1 Telemetry Decoder (QZ0QZ) "));
-    QCOMPARE(window->centralWidget()->size(), QSize(688, 831));
+    QCOMPARE(window->InnerArea()->size(), QSize(688, 831));
     QVERIFY(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -161,7 +161,7 @@ class MainWindowTest : public QObject {
     QFETCH(bool, unitInContainer);
 
     auto window = NewWindow();
-    QWidget* area = window->centralWidget();
+    QWidget* area = window->InnerArea();
     QWidget* expectedParent = container.isEmpty() ? area : test::Control<QWidget>(*window, container);
     QRadioButton* optionButton = test::ChannelOption(*window, channel);
     ValueBox* valueBox = test::Control<ValueBox>(*window, object_names::ChannelValueBox(channel));
