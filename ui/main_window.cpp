@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,6 +35,7 @@
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
 #include "ui/status_line.h"
+#include "ui/value_box.h"
 
 namespace tavin1 {
 namespace {
@@ -146,6 +149,11 @@ void MainWindow::BuildChannelFrames(QWidget* area) {
                                    TwipsRect(120, tops[group], 10095, 2415), captionFont);
   }
   grid_ = new ChannelGrid(frameView_, {groupFrames_[0], groupFrames_[1], groupFrames_[2], area}, this);
+  // Stacked boxes overlap; each lies over the one above it, so that its dark
+  // top edge parts the two everywhere in the grid.
+  QList<ValueBox*> boxes = area->findChildren<ValueBox*>();
+  std::stable_sort(boxes.begin(), boxes.end(), [](const ValueBox* a, const ValueBox* b) { return a->y() < b->y(); });
+  for (ValueBox* box : boxes) box->raise();
   for (QGroupBox* frame : groupFrames_) UseFontInside(frame, FormFont());
 }
 

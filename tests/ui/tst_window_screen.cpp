@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <map>
 
 #include "ui/window_layout.h"
@@ -35,6 +36,10 @@ class WindowScreenTest : public QObject {
     QTest::newRow("1920x1080 at 150 %") << "1920x1080 at 150 %" << 1.5 << true << false;
     // Qt scales by the pixel ratio itself: the layout keeps its size.
     QTest::newRow("1920x1080 at 200 %") << "1920x1080 at 200 %" << 1.0 << true << false;
+    QTest::newRow("1280x1024 at 125 % (Qt scaling)") << "1280x1024 at 125 % (Qt scaling)" << 1.0 << true << false;
+    // Both: the layout grows with the font, Qt scales the result.
+    QTest::newRow("2560x1600 at 125 %, fonts at 125 %") << "2560x1600 at 125 %, fonts at 125 %" << 1.25 << false
+                                                         << false;
     QTest::newRow("640x480 at 100 %") << "640x480 at 100 %" << 1.0 << true << true;
   }
 
@@ -104,6 +109,26 @@ class WindowScreenTest : public QObject {
     for (auto& [column, tops] : columns) {
       std::sort(tops.begin(), tops.end());
       for (std::size_t i = 1; i < tops.size(); ++i) QVERIFY(tops[i] - tops[i - 1] >= line);
+    }
+
+    // Stacked boxes stay apart: on the picture, between the text of a box
+    // and that of the box under it runs an edge, whatever the scale.
+    const QImage picture = area->grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    for (const auto& [upper, lower] : {std::pair{0, 3}, std::pair{3, 6}, std::pair{65, 51}, std::pair{39, 34}}) {
+      const QRect top(test::ChannelBox(*window, upper)->mapTo(area, QPoint(0, 0)),
+                      test::ChannelBox(*window, upper)->size());
+      const QRect bottom(test::ChannelBox(*window, lower)->mapTo(area, QPoint(0, 0)),
+                         test::ChannelBox(*window, lower)->size());
+      // Right of the text, where the box is otherwise white.
+      const int x = static_cast<int>((top.right() - 3) * ratio);
+      const QColor edgeColour = test::ChannelBox(*window, lower)->palette().color(QPalette::Mid);
+      bool edge = false;
+      for (int y = static_cast<int>(bottom.top() * ratio); y < static_cast<int>(std::ceil((bottom.top() + 1) * ratio));
+           ++y) {
+        edge = edge || QColor(picture.pixel(x, y)).rgb() == edgeColour.rgb();
+      }
+      QVERIFY2(edge, qPrintable(QStringLiteral("between boxes %1 and %2").arg(upper).arg(lower)));
     }
   }
 };
