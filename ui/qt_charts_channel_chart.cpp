@@ -266,6 +266,9 @@ void QtChartsChannelChart::SetLabels(const ChartRange& range) {
       widest = std::max(widest, metrics.horizontalAdvance(line));
     }
   }
+  // Without a category Qt no longer lays the axis out, and its line would
+  // stay where the last chart had it, across the empty plot.
+  axisX_->setVisible(rows_ > 0);
   // Stand the labels up when they would not fit side by side.
   const int labelWidth = std::max(widest, metrics.horizontalAdvance(QStringLiteral("00:00:00"))) + 6;
   axisX_->setLabelsAngle(static_cast<int>(labels_.size()) * labelWidth > width() ? -90 : 0);
@@ -289,6 +292,8 @@ void QtChartsChannelChart::SetMarker(int row) {
   markerRow_ = row;
   PlaceMarker();
 }
+
+bool QtChartsChannelChart::TimeAxisShown() const { return axisX_->isVisible(); }
 
 QStringList QtChartsChannelChart::AxisLabels() const {
   QStringList labels;
