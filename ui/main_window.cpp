@@ -108,7 +108,6 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   setAcceptDrops(true);
 
   auto* area = new QWidget;
-  area->setObjectName(QStringLiteral("innerArea"));
   area->setFont(FormFont());
   area->setAutoFillBackground(true);
   innerArea_ = area;
