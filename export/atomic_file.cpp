@@ -119,6 +119,8 @@ bool AtomicFile::Open(const std::string& path) {
   error_.clear();
   inPlace_ = false;
   unnamed_ = false;
+  written_ = 0;
+  writebackStarted_ = 0;
 
   Target target;
   if (const int error = Resolve(path, target); error != 0) return Fail(error);
@@ -186,8 +188,16 @@ bool AtomicFile::Write(std::string_view bytes) {
       return Fail(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    written_ += static_cast<std::uint64_t>(written);
   }
   return true;
+}
+
+void AtomicFile::StartWriteback() {
+  if (fd_ < 0 || written_ == writebackStarted_) return;
+  ::sync_file_range(fd_, static_cast<off64_t>(writebackStarted_), static_cast<off64_t>(written_ - writebackStarted_),
+                    SYNC_FILE_RANGE_WRITE);
+  writebackStarted_ = written_;
 }
 
 int AtomicFile::LinkAs(const std::string& name) const {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ class AtomicFile {
   bool Write(std::string_view bytes);
   // `sync` flushes the data to the disk before the file is put in place.
   bool Commit(bool sync = false);
+  // Starts putting the bytes written since the last call on the disk without
+  // waiting for it, so a long write leaves Commit(true) little to wait for.
+  // Only a hint: nothing fails when the file system cannot.
+  void StartWriteback();
   void Discard();
 
   const std::string& Error() const { return error_; }
@@ -64,6 +69,8 @@ class AtomicFile {
   mode_t targetMode_ = 0;
   uid_t targetOwner_ = 0;
   gid_t targetGroup_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackStarted_ = 0;
 };
 
 // The whole content in one go; returns the empty text on success, else the

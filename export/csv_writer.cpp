@@ -1,5 +1,7 @@
 #include "export/csv_writer.h"
 
+#include <cstring>
+
 #include "export/export_file.h"
 #include "export/export_names.h"
 #include "telemetry/channel_catalogue.h"
@@ -26,11 +28,25 @@ void AppendCsvHeader(std::string& out, const ChannelCaptions& captions) {
   out += "\r\n";
 }
 
+char* WriteCsvRecordLine(char* out, const TelemetryRecord& record, char decimalSeparator) {
+  std::memcpy(out, record.receiveTime.data(), record.receiveTime.size());
+  char* at = out + record.receiveTime.size();
+  *at++ = ';';
+  for (const ChannelValue& value : record.channels) {
+    at = WriteTwoDecimals(at, value, decimalSeparator);
+    if (at == nullptr) return nullptr;
+    *at++ = ';';
+  }
+  *at++ = '\r';
+  *at++ = '\n';
+  return at;
+}
+
 void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator) {
   out += record.receiveTime;
   // The values are written straight into the string's spare room and the
   // string is cut back after: the batch tool writes millions of lines.
-  constexpr std::size_t kRoom = 1 + kChannelCount * (kMaxShortTwoDecimals + 1) + 2;
+  constexpr std::size_t kRoom = kCsvValuesRoom;
   std::size_t start = out.size();
   out.resize(start + kRoom);
   char* at = out.data() + start;

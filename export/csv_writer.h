@@ -7,6 +7,7 @@
 
 #include "export/export_result.h"
 #include "telemetry/record_store.h"
+#include "telemetry/value_format.h"
 
 namespace tavin1 {
 
@@ -23,6 +24,15 @@ void AppendCsvHeader(std::string& out, const ChannelCaptions& captions);
 // The receive time as received (any byte), then the 68 values in the
 // two-decimal form; a channel without a value gives an empty field.
 void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator);
+
+// The values' part of a line at its longest in the short form: ";", 68
+// values of up to kMaxShortTwoDecimals characters each with its ";", CR LF.
+inline constexpr std::size_t kCsvValuesRoom = 1 + kChannelCount * (kMaxShortTwoDecimals + 1) + 2;
+
+// The same line written at `out`, which has room for the receive time and
+// kCsvValuesRoom more: the end of the line, or nullptr when a value needs
+// the long form (AppendCsvRecordLine writes those).
+char* WriteCsvRecordLine(char* out, const TelemetryRecord& record, char decimalSeparator);
 
 // The header and records 1 to RecordCount, into the CSV file named after the
 // loaded log.

@@ -31,6 +31,12 @@ ExportResult WrittenResult(const std::string& path) {
   return ExportResult{true, path, PrintableName(path) + " has been written"};
 }
 
+ExportResult CsvWrittenResult(const std::string& path, std::uint64_t frames) {
+  ExportResult result = WrittenResult(path);
+  result.statusText += " (" + std::to_string(frames) + (frames == 1 ? " frame)" : " frames)");
+  return result;
+}
+
 ExportResult FailedResult(const std::string& path, std::string_view reason) {
   std::string text = PrintableName(path);
   text += " has not been written: ";

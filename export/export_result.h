@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ struct ExportResult {
 
 ExportResult NoInputFileResult();
 ExportResult WrittenResult(const std::string& path);
+// "<path> has been written (1500 frames)", "(1 frame)" for one.
+ExportResult CsvWrittenResult(const std::string& path, std::uint64_t frames);
 // "<path> has not been written: <reason>"
 ExportResult FailedResult(const std::string& path, std::string_view reason);
 

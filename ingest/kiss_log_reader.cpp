@@ -31,6 +31,11 @@ void KissLogReader::BeginLog() {
 
 void KissLogReader::EndLog() { ClearPiece(); }
 
+void KissLogReader::SetCarry(const KissReaderCarry& carry) {
+  frame_ = carry.frame;
+  currentReceiveTime_ = carry.receiveTime;
+}
+
 void KissLogReader::ClearPiece() {
   pendingLength_ = 0;
   pendingOverflowHex_.clear();

@@ -20,6 +20,14 @@ class KissFrameHandler {
   virtual void OnTelemetryFrame(const KissLogReader& reader) = 0;
 };
 
+// What a read carries from one log into the next: the frame buffer with its
+// stale bytes and the latest receive time. A reader given the carry of
+// another reads on exactly as that one would.
+struct KissReaderCarry {
+  FrameBuffer frame;
+  std::string receiveTime;  // empty before the first timestamp record
+};
+
 struct KissCounts {
   std::uint64_t telemetryFrames = 0;   // handed to the handler
   std::uint64_t timestampRecords = 0;  // command byte 9, any length
@@ -56,6 +64,10 @@ class KissLogReader {
   void EndLog();
 
   const KissCounts& Counts() const { return counts_; }
+
+  KissReaderCarry Carry() const { return {frame_, currentReceiveTime_}; }
+  // Between logs only: the piece being assembled is not part of the carry.
+  void SetCarry(const KissReaderCarry& carry);
 
   const FrameBuffer& Frame() const { return frame_; }
   std::size_t FrameLength() const { return frameLength_; }

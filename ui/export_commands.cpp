@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "export/csv_writer.h"
+#include "cli/csv_batch.h"
+#include "export/export_file.h"
+#include "export/export_names.h"
 #include "export/hex_writer.h"
 #include "telemetry/telemetry_session.h"
 #include "ui/channel_grid.h"
@@ -42,10 +44,19 @@ std::vector<std::string> ExportCommands::SelectedLogs() const {
 }
 
 QString ExportCommands::WriteCsv() const {
-  // The option buttons show the catalogue's captions; taking them from the
-  // catalogue keeps the header byte for byte that of the batch tool.
-  return ExportStatusText(
-      WriteCsvFile(InputFile(), session_.Store(), CatalogueCaptions(), decimalSeparator_, SelectedLogs()));
+  const std::string input = InputFile();
+  if (input.empty()) return ExportStatusText(NoInputFileResult());
+  const std::string target = CsvPathFor(input);
+  if (NamesSameFile(target, input)) return ExportStatusText(FailedResult(target, kWouldReplaceLogReason));
+  if (NamesAnyOf(target, SelectedLogs())) return ExportStatusText(FailedResult(target, kWouldReplaceSelectedLogReason));
+  // The logs are read again from the start with the reader's state as the
+  // load began, so each frame gets the receive time the window gave it.
+  std::vector<std::string> logs;
+  for (const QString& path : open_.LoadedLogs()) logs.push_back(QFile::encodeName(path).toStdString());
+  CsvBatchOptions options;
+  options.decimalSeparator = decimalSeparator_;
+  options.carryIn = open_.CarryIn();
+  return ExportStatusText(WriteLogsToCsvFile(target, logs, options));
 }
 
 QString ExportCommands::WriteTlm() const {

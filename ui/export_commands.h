@@ -31,7 +31,8 @@ class ExportCommands final {
   ExportCommands(const TelemetrySession& session, const OpenCommand& open, const ChannelGrid& grid,
                  char decimalSeparator);
 
-  // Every stored frame.
+  // Every telemetry frame of the logs of the last load, the 1000 the store
+  // keeps and any beyond, in the bytes of the batch tool.
   QString WriteCsv() const;
   // The frame on screen, as the grid shows it at this moment.
   QString WriteTlm() const;

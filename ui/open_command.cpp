@@ -85,6 +85,7 @@ void OpenCommand::BeginLoad() {
   InitChannelCatalogue(session_.Store(), &view_);
   view_.ClearValueBoxes();
   session_.ResetRecords();
+  loadedLogs_.clear();
 }
 
 void OpenCommand::SetSelection(const QStringList& paths) {
@@ -96,7 +97,6 @@ void OpenCommand::SetSelection(const QStringList& paths) {
 // may rebuild the selection under the loop.
 std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
   std::vector<LoadReport> reports;
-  if (paths.isEmpty()) return reports;
   reports.reserve(static_cast<std::size_t>(paths.size()));
   loading_ = true;
   stopRequested_ = false;
@@ -108,6 +108,8 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     QCoreApplication::processEvents();
     return !stopRequested_;
   };
+  carryIn_ = session_.Reader().Carry();
+  QStringList readable;
   for (const QString& path : paths) {
     currentInputFile_ = path;
     emit LogStarting(path);
@@ -117,11 +119,13 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString(), keepReading));
     if (stopRequested_) break;
     ShowLoadedLog(reports.back());
+    if (reports.back().readable) readable.append(path);
   }
   const bool stopped = stopRequested_;
   loading_ = false;
   stopRequested_ = false;
   emit LoadingChanged(false);
+  loadedLogs_ = readable;
   if (!stopped && !reports.empty()) {
     reports_ = reports;
     emit LoadFinished();

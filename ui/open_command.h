@@ -64,6 +64,12 @@ class OpenCommand final : public QObject {
   const QString& CurrentInputFile() const { return currentInputFile_; }
   // One report per log of the last load that read any.
   const std::vector<LoadReport>& Reports() const { return reports_; }
+  // The logs the last load could read, in the order read (none after a
+  // refused choice); read again from the reader's state as that load began,
+  // they give every frame the store was offered, which the CSV export does.
+  // A log that could not be read changed nothing and is left out.
+  const QStringList& LoadedLogs() const { return loadedLogs_; }
+  const KissReaderCarry& CarryIn() const { return carryIn_; }
 
  signals:
   // Just before `path` is read; waiting events run right after.
@@ -87,6 +93,8 @@ class OpenCommand final : public QObject {
   SortedTextList selection_;
   QString currentInputFile_;
   std::vector<LoadReport> reports_;
+  QStringList loadedLogs_;
+  KissReaderCarry carryIn_;
   bool loading_ = false;
   bool stopRequested_ = false;
 };

@@ -726,7 +726,9 @@ class OpenCommandTest : public QObject {
     qputenv("PATH", QFile::encodeName(dir_->filePath(QStringLiteral("no-programs-here"))));
     for (const char* action : {"WriteCSVFile", "WriteTLMFile", "MnuWriteHexFile"}) {
       window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
-      QVERIFY2(StatusLine(*window).endsWith(QStringLiteral(" has been written")), qPrintable(StatusLine(*window)));
+      const QString written = action == object_names::kWriteCsvAction ? QStringLiteral(" has been written (2 frames)")
+                                                                      : QStringLiteral(" has been written");
+      QVERIFY2(StatusLine(*window).endsWith(written), qPrintable(StatusLine(*window)));
     }
     window->findChild<QPushButton*>(object_names::kScreenshotButton)->click();
     const QString stem = odd.chopped(4);

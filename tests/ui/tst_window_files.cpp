@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -56,6 +57,18 @@ class WindowFilesTest : public QObject {
 
   QString WriteLog(const QString& path, const std::vector<test::LoggedFrame>& frames) {
     if (!test::WriteBytes(path, test::KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
+    return path;
+  }
+
+  // A generated log (with clutter) of `frames` telemetry frames.
+  QString WriteGeneratedLog(const QString& name, std::uint64_t frames, std::uint64_t seed,
+                            std::uint32_t timestampEvery) {
+    LogGeneratorOptions options;
+    options.telemetryFrames = frames;
+    options.seed = seed;
+    options.timestampEvery = timestampEvery;
+    const QString path = dir_->filePath(name);
+    if (!test::WriteBytes(path, GenerateKissLog(options))) qWarning("cannot write %s", qPrintable(path));
     return path;
   }
 
@@ -129,7 +142,7 @@ class WindowFilesTest : public QObject {
     Trigger(window, object_names::kWriteCsvAction);
 
     const QString csv = dir_->filePath(QStringLiteral("pass-sample.csv"));
-    QCOMPARE(StatusLine(window), csv + QStringLiteral(" has been written"));
+    QCOMPARE(StatusLine(window), csv + QStringLiteral(" has been written (300 frames)"));
     // The batch tool's output with a decimal point; its header and receive
     // times hold neither "." nor ",", so only the values change with the
     // separator.
@@ -137,6 +150,77 @@ class WindowFilesTest : public QObject {
     QVERIFY(!expected.isEmpty());
     expected.replace('.', separator);
     QCOMPARE(test::ReadBytes(csv), expected);
+  }
+
+  // Every frame of the selection, not only the 1000 the store keeps, as the
+  // batch tool writes them. The first log has no timestamp record: its frames
+  // take the receive time the reader had when the Open began, which an
+  // earlier Open leaves behind.
+  void csvOfEverySelectedFrame_data() {
+    QTest::addColumn<bool>("openedBefore");
+    QTest::newRow("first Open") << false;
+    QTest::newRow("receive time carried from an earlier Open") << true;
+  }
+
+  void csvOfEverySelectedFrame() {
+    QFETCH(bool, openedBefore);
+    const QString before = WriteGeneratedLog(QStringLiteral("before.kss"), 20, 3, 1);
+    const QString first = WriteGeneratedLog(QStringLiteral("pass1.kss"), 1000, 4, 0);
+    const QString second = WriteGeneratedLog(QStringLiteral("pass2.kss"), 500, 5, 1);
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    if (openedBefore) {
+      user.WillChoose({before});
+      Trigger(*window, object_names::kOpenAction);
+    }
+    user.WillChoose({second, first});
+    Trigger(*window, object_names::kOpenAction);
+    QCOMPARE(window->Session().Store().RecordCount(), 1000);
+    Trigger(*window, object_names::kWriteCsvAction);
+
+    // Named after the log read last.
+    const QString csv = dir_->filePath(QStringLiteral("pass2.csv"));
+    QCOMPARE(StatusLine(*window), csv + QStringLiteral(" has been written (1500 frames)"));
+    const QByteArray written = test::ReadBytes(csv);
+    QCOMPARE(CrLfLines(written).size(), 1 + 1500);
+
+    // The tool reads the earlier log first and carries on; its 20 lines are
+    // not the window's.
+    const QString toolCsv = dir_->filePath(QStringLiteral("tool.csv"));
+    QStringList arguments{QStringLiteral("-o"), toolCsv};
+    if (openedBefore) arguments << before;
+    arguments << first << second;
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(TAVIN1_CSV_TOOL), arguments);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    QByteArray expected = test::ReadBytes(toolCsv);
+    if (openedBefore) {
+      const qsizetype headerEnd = expected.indexOf("\r\n") + 2;
+      qsizetype beforeEnd = headerEnd;
+      for (int line = 0; line < 20; ++line) beforeEnd = expected.indexOf("\r\n", beforeEnd) + 2;
+      expected.remove(headerEnd, beforeEnd - headerEnd);
+    }
+    QVERIFY(written == expected);
+  }
+
+  // The CSV reads the logs again: one gone since the load fails it instead
+  // of leaving its frames out unsaid.
+  void csvNotWrittenWhenALogIsGone() {
+    const QString kept = WriteLog(dir_->filePath(QStringLiteral("pass1.kss")), test::MinuteFrames(2));
+    const QString gone = WriteLog(dir_->filePath(QStringLiteral("pass2.kss")), test::MinuteFrames(3));
+    auto window = NewWindow();
+    window->LoadLogs({kept, gone});
+    QVERIFY(QFile::remove(gone));
+    const QStringList before = Entries(dir_->path());
+
+    Trigger(*window, object_names::kWriteCsvAction);
+    QCOMPARE(StatusLine(*window), dir_->filePath(QStringLiteral("pass2.csv has not been written: ")) + gone +
+                                      QStringLiteral(": ") + Reason(ENOENT));
+    QCOMPARE(Entries(dir_->path()), before);
   }
 
   void tlmReportOfShownFrame() {
@@ -305,7 +389,7 @@ class WindowFilesTest : public QObject {
         << "" << "WriteCSVFile" << "pass.csv" + selected << "";
     QTest::newRow("CSV of the last log, none of the selection in the way")
         << QStringList{"a.kss", "b.kss"} << QStringList() << QStringList{"a.kss", "b.kss"} << "" << "WriteCSVFile"
-        << "b.csv has been written" << "b.csv";
+        << "b.csv has been written (5 frames)" << "b.csv";
     QTest::newRow("picture over a selected .bmp log")
         << QStringList{"pass12.bmp", "pass12.kss"} << QStringList() << QStringList{"pass12.bmp", "pass12.kss"} << ""
         << "Command1" << "pass12.bmp" + pictureSelected << "";
