@@ -62,7 +62,7 @@ StartOptions ParseStartOptions(const QStringList& arguments, const QString& curr
     // --connect X, --connect=X and the same for --record-dir.
     QString valueOption;
     QString value;
-    for (const QString name : {QStringLiteral("--connect"), QStringLiteral("--record-dir")}) {
+    for (const QString& name : {QStringLiteral("--connect"), QStringLiteral("--record-dir")}) {
       if (optionsEnded) break;
       if (arg == name) {
         if (i + 1 >= arguments.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));

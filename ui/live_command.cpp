@@ -1,5 +1,7 @@
 #include "ui/live_command.h"
 
+#include <algorithm>
+
 #include "telemetry/telemetry_session.h"
 #include "ui/channel_chart_model.h"
 #include "ui/frame_view.h"
@@ -10,6 +12,9 @@ namespace tavin1 {
 namespace {
 constexpr int kChannelOnConnect = 32;
 constexpr int kRefreshGapMilliseconds = 40;
+constexpr qint64 kChartGapMilliseconds = 250;
+// The chart takes at most a fifth of the window's time.
+constexpr qint64 kChartCostShare = 5;
 }  // namespace
 
 LiveCommand::LiveCommand(TelemetrySession& session, OpenCommand& open, FrameView& view, ChannelChartModel& chart,
@@ -22,6 +27,8 @@ LiveCommand::LiveCommand(TelemetrySession& session, OpenCommand& open, FrameView
       reception_([this](std::span<const std::uint8_t> records) { return Show(records); }) {
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, &LiveCommand::Refresh);
+  chartTimer_.setSingleShot(true);
+  connect(&chartTimer_, &QTimer::timeout, this, &LiveCommand::DrawChart);
   connect(&reception_, &LiveReception::FramesReceived, this, &LiveCommand::OnFramesReceived);
   connect(&reception_, &LiveReception::StateChanged, this, [this] {
     if (!reception_.Active()) Refresh();  // the last frames before a stop are shown
@@ -37,11 +44,15 @@ bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) 
   Disconnect();
   refreshTimer_.stop();
   sinceRefresh_.invalidate();
+  chartTimer_.stop();
+  sinceChart_.invalidate();
+  chartRows_ = 0;
   const bool started = reception_.Start(target, recordFolder);
   if (!started) return false;
   open_.BeginLiveLog(reception_.LogPath());
   reader_.BeginLog();
   view_.SelectChannel(kChannelOnConnect);
+  chartRows_ = session_.Store().RecordCount();
   return true;
 }
 
@@ -78,10 +89,29 @@ void LiveCommand::Refresh() {
     const int position = LivePosition(view_.Scroll().Position(), shownNewest, stored);
     view_.Refresh();
     view_.MoveTo(position);
-    chart_.DrawChannelChart(view_.SelectedChannel());
-    chart_.SetMarkerSlot(view_.Scroll().Position());
+  }
+  if (stored != chartRows_ && !chartTimer_.isActive()) {
+    const qint64 gap = std::max(kChartGapMilliseconds, kChartCostShare * chartCostMs_);
+    const qint64 since = sinceChart_.isValid() ? sinceChart_.elapsed() : gap;
+    // A reception that ended shows its whole pass at once.
+    if (since >= gap || !reception_.Active()) {
+      DrawChart();
+    } else {
+      chartTimer_.start(static_cast<int>(gap - since));
+    }
   }
   emit StatusChanged(reception_.StatusText());
+}
+
+void LiveCommand::DrawChart() {
+  chartTimer_.stop();
+  QElapsedTimer cost;
+  cost.start();
+  chartRows_ = session_.Store().RecordCount();
+  chart_.DrawChannelChart(view_.SelectedChannel());
+  chart_.SetMarkerSlot(view_.Scroll().Position());
+  chartCostMs_ = cost.elapsed();
+  sinceChart_.start();
 }
 
 }  // namespace tavin1

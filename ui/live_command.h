@@ -54,6 +54,7 @@ class LiveCommand final : public QObject, private KissFrameHandler {
   void OnTelemetryFrame(const KissLogReader& reader) override;
   void OnFramesReceived();
   void Refresh();
+  void DrawChart();
 
   TelemetrySession& session_;
   OpenCommand& open_;
@@ -63,10 +64,16 @@ class LiveCommand final : public QObject, private KissFrameHandler {
   // Reads the live log as it is written, exactly as a load reads a file.
   KissLogReader reader_{false};
   std::optional<FrameAppend> lastAppend_;
-  // The view and chart are redrawn at most this often; frames in between
-  // are stored and shown together.
+  // The view is redrawn at most every 40 ms; frames in between are stored
+  // and shown together. Redrawing the chart of up to 1000 frames costs far
+  // more, so it grows less often, and less often still when it is slow, so
+  // the window keeps answering the user while frames pour in.
   QTimer refreshTimer_;
   QElapsedTimer sinceRefresh_;
+  QTimer chartTimer_;
+  QElapsedTimer sinceChart_;
+  qint64 chartCostMs_ = 0;
+  int chartRows_ = 0;
   bool wasActive_ = false;
 };
 

@@ -16,17 +16,12 @@
 #include <QVBoxLayout>
 
 #include "ui/object_names.h"
+#include "ui/user_folders.h"
 
 namespace tavin1 {
 
-namespace {
-
-QSettings Settings() { return QSettings(QStringLiteral("tavin1"), QStringLiteral("tavin1-decoder")); }
-
-}  // namespace
-
 LiveConnectChoice ProposedConnectChoice(const QString& lastLogPath) {
-  const QSettings settings = Settings();
+  const QSettings settings = RememberedChoices();
   LiveConnectChoice choice;
   TncTarget& target = choice.target;
   target.kind = settings.value(QStringLiteral("live/kind")).toString() == QStringLiteral("serial")
@@ -36,11 +31,9 @@ LiveConnectChoice ProposedConnectChoice(const QString& lastLogPath) {
   target.port = static_cast<quint16>(settings.value(QStringLiteral("live/port"), target.port).toUInt());
   target.device = settings.value(QStringLiteral("live/device"), target.device).toString();
   target.speed = settings.value(QStringLiteral("live/speed"), target.speed).toInt();
-  if (!lastLogPath.isEmpty()) {
-    choice.recordFolder = QFileInfo(lastLogPath).absolutePath();
-  } else {
-    choice.recordFolder = settings.value(QStringLiteral("live/recordFolder")).toString();
-  }
+  if (!lastLogPath.isEmpty()) choice.recordFolder = QFileInfo(lastLogPath).absolutePath();
+  if (choice.recordFolder.isEmpty()) choice.recordFolder = LastLogFolder();
+  if (choice.recordFolder.isEmpty()) choice.recordFolder = settings.value(QStringLiteral("live/recordFolder")).toString();
   if (choice.recordFolder.isEmpty()) {
     choice.recordFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   }
@@ -48,7 +41,7 @@ LiveConnectChoice ProposedConnectChoice(const QString& lastLogPath) {
 }
 
 void RememberConnectChoice(const LiveConnectChoice& choice) {
-  QSettings settings = Settings();
+  QSettings settings = RememberedChoices();
   const TncTarget& target = choice.target;
   settings.setValue(QStringLiteral("live/kind"),
                     target.kind == TncTarget::Kind::Serial ? QStringLiteral("serial") : QStringLiteral("tcp"));

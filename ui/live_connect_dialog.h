@@ -22,9 +22,10 @@ struct LiveConnectChoice {
   QString recordFolder;
 };
 
-// What "Connect to TNC…" proposes: the choice made last time (QSettings),
-// else localhost:8001. The folder is the one of the log opened last when
-// there is one, else the one chosen last time, else the Documents folder.
+// What "Connect to TNC…" proposes: the choice made last time (remembered
+// between runs), else localhost:8001. The folder is the one of the log
+// opened last (in this window, else in an earlier run), else the one chosen
+// for recording last time, else the Documents folder.
 LiveConnectChoice ProposedConnectChoice(const QString& lastLogPath);
 void RememberConnectChoice(const LiveConnectChoice& choice);
 

@@ -19,14 +19,11 @@ QString UserConfigFolder() {
   return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + kProgramName + u'/';
 }
 
-// ~/.config/tavin1-decoder/tavin1-decoder.conf, beside the user's conf.ini.
-// Named through QStandardPaths, so it moves with $XDG_CONFIG_HOME and with
-// Qt's test mode.
+}  // namespace
+
 QSettings RememberedChoices() {
   return QSettings(UserConfigFolder() + kProgramName + QStringLiteral(".conf"), QSettings::IniFormat);
 }
-
-}  // namespace
 
 QString UserConfIniPath() { return UserConfigFolder() + QStringLiteral("conf.ini"); }
 

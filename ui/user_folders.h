@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 
 namespace tavin1 {
@@ -23,6 +24,12 @@ bool FolderWritable(const QString& folder);
 // Where pictures go when conf.ini names no folder: the program's folder, or
 // when that cannot be written, the user's Pictures folder. Ends in "/".
 QString DefaultPictureFolder(const QString& programFolder);
+
+// The choices the window remembers between runs:
+// ~/.config/tavin1-decoder/tavin1-decoder.conf, beside the user's conf.ini.
+// Named through QStandardPaths, so it moves with $XDG_CONFIG_HOME and with
+// Qt's test mode.
+QSettings RememberedChoices();
 
 // The folder of the log opened last, remembered between runs; empty at first.
 QString LastLogFolder();

@@ -16,6 +16,7 @@ namespace tavin1 {
 namespace {
 
 using testing::Bytes;
+using testing::BytesOf;
 using testing::CollectingHandler;
 using testing::TelemetryFrame;
 
@@ -78,7 +79,7 @@ TEST(RecordedFrame, TimestampRecordThenFrame) {
 }
 
 TEST(RecordedFrame, ReadsBackAsTelemetryWithItsReceiveTime) {
-  const Bytes frame = TelemetryFrame().Set(1, {0x00, 0xC0, 0xDB, 0x41, 0xC0}).Set(149, {0xDB}).bytes;
+  const Bytes frame = BytesOf(TelemetryFrame().Set(1, {0x00, 0xC0, 0xDB, 0x41, 0xC0}).Set(149, {0xDB}));
   KissLogReader reader;
   CollectingHandler handler;
   ReadKissLogBytes(RecordedFrameBytes(frame, kReceived), reader, handler);
@@ -145,7 +146,7 @@ TEST(KissRecorder, WritesEachFrameAndNeverReplacesALog) {
   EXPECT_EQ(first.Path(), folder.Path("tavin1-20261213-030405.kss"));
   EXPECT_EQ(second.Path(), folder.Path("tavin1-20261213-030405-2.kss"));
 
-  const Bytes frame = TelemetryFrame().Set(1, {0x00, 0xC0}).bytes;
+  const Bytes frame = BytesOf(TelemetryFrame().Set(1, {0x00, 0xC0}));
   ASSERT_TRUE(first.Record(frame, kReceived));
   ASSERT_TRUE(first.Record(Bytes{0x00, 0x01}, kReceived + std::chrono::seconds(1)));
   // Written before Record returns, not at the close.
@@ -188,7 +189,7 @@ TEST(KissRecorder, FullDiskStopsAndLeavesAReadableLog) {
   testing::TempFolder folder;
   KissRecorder recorder;
   ASSERT_TRUE(recorder.Start(folder.Path(""), kReceived));
-  const Bytes frame = TelemetryFrame().Set(1, {0x00, 0x11}).bytes;
+  const Bytes frame = BytesOf(TelemetryFrame().Set(1, {0x00, 0x11}));
   const std::size_t recordSize = RecordedFrameBytes(frame, kReceived).size();
   std::uint64_t recorded = 0;
   {

@@ -1,6 +1,8 @@
 #include <sys/resource.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -135,7 +137,7 @@ class LiveReceptionTest : public QObject {
     tnc.Send(Joined({OnTheWire(frames[0]), OnTheWire(frames[1]), OnTheWire(frames[2])}));
     QVERIFY(WaitForFrames(3));
     QCOMPARE(Counter(window), QStringLiteral("#3 / 3"));
-    QCOMPARE(window.ChartModel().Data().values.size(), std::size_t{3});
+    QTRY_COMPARE_WITH_TIMEOUT(window.ChartModel().Data().values.size(), std::size_t{3}, 10000);
 
     // Scrolled back: the view stays, the counter and the chart grow.
     window.View().MoveTo(1);
@@ -144,7 +146,7 @@ class LiveReceptionTest : public QObject {
     QVERIFY(WaitForFrames(5));
     QCOMPARE(Counter(window), QStringLiteral("#1 / 5"));
     QCOMPARE(window.View().BoxText(32), shownBox);
-    QCOMPARE(window.ChartModel().Data().values.size(), std::size_t{5});
+    QTRY_COMPARE_WITH_TIMEOUT(window.ChartModel().Data().values.size(), std::size_t{5}, 10000);
 
     // Back on the newest: following again.
     window.View().MoveTo(5);
@@ -303,6 +305,33 @@ class LiveReceptionTest : public QObject {
     QCOMPARE(StatusLine(window), QStringLiteral("Cannot start a log in %1 (Not a directory); not connected").arg(notAFolder));
     QVERIFY(!window.Live().Active());
     QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
+  }
+
+  void connectDialogTakesWhatTheFieldsSay() {
+    LiveConnectChoice proposed;
+    proposed.target.device = QStringLiteral("/dev/ttyUSB0");
+    proposed.recordFolder = folder_.path();
+    LiveConnectDialog dialog(proposed);
+    const std::optional<LiveConnectChoice> unchanged = dialog.Choice();
+    QVERIFY(unchanged);
+    QCOMPARE(unchanged->target, proposed.target);
+    QCOMPARE(unchanged->target.Text(), QStringLiteral("localhost:8001"));
+
+    dialog.findChild<QRadioButton*>(QStringLiteral("OptionSerial"))->setChecked(true);
+    dialog.findChild<QComboBox*>(QStringLiteral("ComboSpeed"))->setCurrentText(QStringLiteral("38400"));
+    QCOMPARE(dialog.Choice()->target.Text(), QStringLiteral("/dev/ttyUSB0:38400"));
+    QCOMPARE(dialog.Choice()->target.host, QStringLiteral("localhost"));  // kept for next time
+
+    // Fields that name nothing usable keep the dialog open.
+    dialog.findChild<QComboBox*>(QStringLiteral("ComboSpeed"))->setCurrentText(QStringLiteral("fast"));
+    QVERIFY(!dialog.Choice());
+    dialog.findChild<QComboBox*>(QStringLiteral("ComboSpeed"))->setCurrentText(QStringLiteral("9600"));
+    dialog.findChild<QComboBox*>(QStringLiteral("ComboDevice"))->setCurrentText(QString());
+    QVERIFY(!dialog.Choice());
+    dialog.findChild<QRadioButton*>(QStringLiteral("OptionTcp"))->setChecked(true);
+    QVERIFY(dialog.Choice());
+    dialog.findChild<QLineEdit*>(QStringLiteral("TextRecordFolder"))->setText(QStringLiteral("  "));
+    QVERIFY(!dialog.Choice());
   }
 
   void connectDialogRemembersTheLastChoice() {

@@ -116,15 +116,16 @@ class DireWolf {
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start(program_, {QStringLiteral("-c"), folder_ + QStringLiteral("/dw.conf"), QStringLiteral("-t"),
                                QStringLiteral("0"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-")});
+    output_.clear();
+    QObject::connect(process_.get(), &QProcess::readyRead, [this] { output_ += process_->readAll(); });
     if (!process_->waitForStarted(kWaitMs)) return false;
-    // Ready once its KISS port takes a connection.
-    return QTest::qWaitFor([this] {
-      QTcpSocket probe;
-      probe.connectToHost(QHostAddress::LocalHost, port_);
-      const bool up = probe.waitForConnected(200);
-      probe.abort();
-      return up;
-    }, kWaitMs);
+    // Ready once it says so; a probe connection would count as a client.
+    return QTest::qWaitFor([this] { return output_.contains("Ready to accept KISS TCP client"); }, kWaitMs);
+  }
+  // Dire Wolf sends a frame only to the clients it has taken on by then,
+  // which can be later than their connection is made.
+  bool WaitForClients(int count) {
+    return QTest::qWaitFor([&] { return output_.count("Attached to KISS TCP client") >= count; }, kWaitMs);
   }
   void Play(const QByteArray& wav) { process_->write(wav); }
   void EndOfAudio() { process_->closeWriteChannel(); }
@@ -135,13 +136,14 @@ class DireWolf {
     process_->waitForFinished(5000);
     process_.reset();
   }
-  QByteArray Output() const { return process_ != nullptr ? process_->readAll() : QByteArray(); }
+  const QByteArray& Output() const { return output_; }
 
  private:
   QString program_;
   QString folder_;
   quint16 port_ = 0;
   std::unique_ptr<QProcess> process_;
+  QByteArray output_;
 };
 
 // A second KISS client beside the window: what Dire Wolf delivered.
@@ -236,6 +238,7 @@ class LiveTncTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return reception.CurrentState() == LiveReception::State::Connected; }, kWaitMs));
     Listener listener;
     QVERIFY(listener.Connect(port));
+    QVERIFY2(tnc.WaitForClients(2), tnc.Output().constData());
 
     tnc.Play(Wav(QStringLiteral("first")));
     QVERIFY2(QTest::qWaitFor([&] { return reception.TelemetryFrames() == 4 && reception.OtherFrames() == 2; }, kWaitMs),
@@ -250,10 +253,14 @@ class LiveTncTest : public QObject {
     QVERIFY(tnc.Start());
     QVERIFY(QTest::qWaitFor([&] { return reception.CurrentState() == LiveReception::State::Connected; }, kWaitMs));
     QVERIFY(listener.Connect(port));
+    QVERIFY2(tnc.WaitForClients(2), tnc.Output().constData());
 
     tnc.Play(Wav(QStringLiteral("second")));
+    QVERIFY2(QTest::qWaitFor([&] { return reception.TelemetryFrames() == 8 && reception.OtherFrames() == 4; }, kWaitMs),
+             tnc.Output().constData());
+    // Only now: at the end of its audio Dire Wolf exits at once, dropping
+    // frames it has decoded but not yet sent.
     tnc.EndOfAudio();
-    QVERIFY(QTest::qWaitFor([&] { return reception.TelemetryFrames() == 8 && reception.OtherFrames() == 4; }, kWaitMs));
     QVERIFY(tnc.WaitForExit());
     QTest::qWait(100);
     listener.Close();
@@ -344,10 +351,16 @@ class LiveTncTest : public QObject {
     QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text(),
              QStringLiteral("Connected to %1:9600: 3 telemetry frames, 0 other frames").arg(ptys[0]));
     QCOMPARE(window.View().CounterText(), QStringLiteral("#3 / 3"));
-    window.Live().Disconnect();
+
+    // The line goes away, as when a USB adapter is pulled out.
     line.close();
     pair.kill();
     pair.waitForFinished(5000);
+    QVERIFY(QTest::qWaitFor([&] { return reception.CurrentState() == LiveReception::State::Waiting; }, kWaitMs));
+    QVERIFY2(window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text().startsWith(
+                 QStringLiteral("Connection to %1:9600 lost (").arg(ptys[0])),
+             qPrintable(window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text()));
+    window.Live().Disconnect();
     QCOMPARE(test::ReadRecordedLog(reception.LogPath()).frames, frames);
   }
 };
