@@ -126,7 +126,7 @@ LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, Ki
 namespace {
 
 void StreamChunks(int fd, KissLogReader& reader, KissFrameHandler& handler,
-                  const std::function<void(std::uint64_t)>& progress, LogFileResult& result) {
+                  const std::function<bool(std::uint64_t)>& keepReading, LogFileResult& result) {
   std::vector<std::uint8_t> chunk(kChunkSize);
   for (;;) {
     const ssize_t n = ReadSome(fd, chunk.data(), chunk.size());
@@ -138,14 +138,31 @@ void StreamChunks(int fd, KissLogReader& reader, KissFrameHandler& handler,
     if (n == 0) break;
     reader.Feed(std::span(chunk.data(), static_cast<std::size_t>(n)), handler);
     result.bytesRead += static_cast<std::uint64_t>(n);
-    if (progress) progress(result.bytesRead);
+    if (keepReading && !keepReading(result.bytesRead)) {
+      result.stopped = true;
+      break;
+    }
   }
+}
+
+// Progress as a keep-reading check that always goes on.
+std::function<bool(std::uint64_t)> AlwaysOn(const std::function<void(std::uint64_t)>& progress) {
+  if (!progress) return {};
+  return [&progress](std::uint64_t bytesRead) {
+    progress(bytesRead);
+    return true;
+  };
 }
 
 }  // namespace
 
 LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
                                 const std::function<void(std::uint64_t)>& progress, LogFileKinds kinds) {
+  return ReadKissLogFileInBlocks(path, reader, handler, AlwaysOn(progress), kinds);
+}
+
+LogFileResult ReadKissLogFileInBlocks(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
+                                      const std::function<bool(std::uint64_t)>& keepReading, LogFileKinds kinds) {
   LogFileResult result;
   reader.BeginLog();
   const bool regularOnly = kinds == LogFileKinds::RegularOnly;
@@ -165,7 +182,7 @@ LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, 
     opened = result.error.empty();
   }
   if (opened) {
-    StreamChunks(file.fd(), reader, handler, progress, result);
+    StreamChunks(file.fd(), reader, handler, keepReading, result);
   } else {
     result.readable = false;
   }
@@ -178,7 +195,7 @@ LogFileResult StreamKissLogDescriptor(int fd, KissLogReader& reader, KissFrameHa
                                       const std::function<void(std::uint64_t)>& progress) {
   LogFileResult result;
   reader.BeginLog();
-  StreamChunks(fd, reader, handler, progress, result);
+  StreamChunks(fd, reader, handler, AlwaysOn(progress), result);
   reader.EndLog();
   result.counts = reader.Counts();
   return result;

@@ -25,6 +25,7 @@ struct LogFileResult {
   std::string error;  // why the log could not be read, when !readable
   std::uint64_t bytesRead = 0;
   KissCounts counts;
+  bool stopped = false;  // the caller ended the read before the end of the file
 };
 
 // One log into the reader, read whole. A log that cannot be read yields no
@@ -54,6 +55,13 @@ std::string NotARegularFileReason(unsigned mode);
 // descriptor stays open.
 LogFileResult StreamKissLogDescriptor(int fd, KissLogReader& reader, KissFrameHandler& handler,
                                       const std::function<void(std::uint64_t)>& progress = {});
+
+// A log file read as StreamKissLogFile reads it, asking `keepReading` after
+// each chunk, with the bytes so far, whether to go on; false ends the log
+// there, as if the file ended. The result then says `stopped`.
+LogFileResult ReadKissLogFileInBlocks(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
+                                      const std::function<bool(std::uint64_t)>& keepReading,
+                                      LogFileKinds kinds = LogFileKinds::Any);
 
 // An in-memory log through the same path as a file.
 LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReader& reader,

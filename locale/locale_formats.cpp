@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -100,11 +101,22 @@ QString ShortTimePattern(const QLocale& locale) {
   std::string format = locale.timeFormat(QLocale::ShortFormat).toStdString();
   const PatternPieces parsed = PiecesOf(format);
   if (HasField(parsed, 's', 1)) return QString::fromStdString(format);
-  std::size_t afterMinutes = std::string::npos;
+  const PatternPiece* minutes = nullptr;
+  const PatternPiece* hours = nullptr;
   for (const PatternPiece& piece : parsed.pieces) {
-    if (piece.letter == 'm') afterMinutes = piece.offset + piece.size;
+    if (piece.letter == 'm') minutes = &piece;
+    if ((piece.letter == 'h' || piece.letter == 'H') && minutes == nullptr) hours = &piece;
   }
-  if (afterMinutes != std::string::npos) format.insert(afterMinutes, ":ss");
+  if (minutes == nullptr) return QString::fromStdString(format);
+  // The seconds follow the minutes as the minutes follow the hours: "H.mm"
+  // becomes "H.mm.ss", "HH 'h' mm" becomes "HH 'h' mm 'h' ss". The pattern
+  // text in between is copied as it stands, quotes and all.
+  std::string separator = ":";
+  if (hours != nullptr) {
+    const std::size_t afterHours = hours->offset + hours->size;
+    separator = format.substr(afterHours, minutes->offset - afterHours);
+  }
+  format.insert(minutes->offset + minutes->size, separator + "ss");
   return QString::fromStdString(format);
 }
 

@@ -16,8 +16,9 @@ namespace tavin1 {
 // The short date format with a four-digit year: "yy" becomes "yyyy" unless
 // the format already has one.
 QString ShortDatePattern(const QLocale& locale);
-// The short time format with seconds: ":ss" after the minutes unless the
-// format already shows seconds.
+// The short time format with seconds: unless the format already shows them,
+// they are added after the minutes with the separator that stands between
+// the hours and the minutes ("H.mm" gives "H.mm.ss").
 QString ShortTimePattern(const QLocale& locale);
 // The date-and-time text: the short date, a blank, the short time.
 QString DateTimePattern(const QLocale& locale);

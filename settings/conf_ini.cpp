@@ -39,14 +39,14 @@ ConfIniSettings ParseConfIni(std::string_view bytes) {
   ConfIniSettings settings;
   std::size_t lineStart = 0;
   while (lineStart < bytes.size()) {
-    const auto cr = bytes.find('\r', lineStart);
-    if (cr == std::string_view::npos) {
+    const auto end = bytes.find_first_of("\r\n", lineStart);
+    if (end == std::string_view::npos) {
       ApplyLine(bytes.substr(lineStart), settings);
       break;
     }
-    ApplyLine(bytes.substr(lineStart, cr - lineStart), settings);
-    lineStart = cr + 1;
-    if (lineStart < bytes.size() && bytes[lineStart] == '\n') ++lineStart;
+    ApplyLine(bytes.substr(lineStart, end - lineStart), settings);
+    lineStart = end + 1;
+    if (bytes[end] == '\r' && lineStart < bytes.size() && bytes[lineStart] == '\n') ++lineStart;
   }
   return settings;
 }

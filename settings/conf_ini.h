@@ -17,8 +17,8 @@ struct ConfIniSettings {
 //
 // The rules are the ones the file has always been read by, odd corners kept
 // so that existing files mean what they meant:
-// - A line ends at CR or CR LF. A lone LF does not end a line, so a file
-//   written with LF line ends is one long line.
+// - A line ends at CR LF, CR or LF: files written on Linux and on Windows
+//   read alike.
 // - Empty lines and lines whose very first character is "#" are skipped; a
 //   blank before the "#" makes it an ordinary line.
 // - A setting line is split at its first "="; key and value lose blanks

@@ -50,17 +50,20 @@ void TelemetrySession::FinishReport(LoadReport& report, const LogFileResult& res
   report.error = result.error;
   report.bytesRead = result.bytesRead;
   report.counts = result.counts;
+  report.stopped = result.stopped;
   report.stored = static_cast<std::uint64_t>(store_.RecordCount()) - report.stored;
   report.notStored = store_.NotStored() - report.notStored;
   if (lastCallSigns_) report.lastCallSigns = std::string(lastCallSigns_->Text());
   lastCallSigns_.reset();
 }
 
-LoadReport TelemetrySession::LoadKissLog(const std::string& path) {
+LoadReport TelemetrySession::LoadKissLog(const std::string& path, const std::function<bool()>& keepReading) {
   LoadReport report = BeginReport(path);
   LogFileResult result;
   try {
-    result = StreamKissLogFile(path, reader_, *this, {}, LogFileKinds::RegularOnly);
+    result = ReadKissLogFileInBlocks(
+        path, reader_, *this, [&keepReading](std::uint64_t) { return !keepReading || keepReading(); },
+        LogFileKinds::RegularOnly);
   } catch (const std::bad_alloc&) {
     // What was stored before stays; this log is reported as not read.
     reader_.EndLog();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,7 @@ struct LoadReport {
   KissCounts counts;
   std::uint64_t stored = 0;     // telemetry frames put into the store
   std::uint64_t notStored = 0;  // telemetry frames beyond the 1000th slot
+  bool stopped = false;         // the read was ended before the end of the log
   // The call signs of the last telemetry frame the log held; empty when it
   // held none.
   std::optional<std::string> lastCallSigns;
@@ -67,8 +69,9 @@ class TelemetrySession final : private KissFrameHandler {
   // flat however large the log), behind the records already there. Only a
   // regular file is read: a FIFO, a device or a directory is refused
   // unopened, with the reason in the report, as is a log that ran out of
-  // memory.
-  LoadReport LoadKissLog(const std::string& path);
+  // memory. `keepReading` (may be empty) is asked after each block; false
+  // ends the log there and the report says `stopped`.
+  LoadReport LoadKissLog(const std::string& path, const std::function<bool()>& keepReading = {});
   // The same for a log already in memory.
   LoadReport LoadKissBytes(std::span<const std::uint8_t> bytes, std::string name = {});
 

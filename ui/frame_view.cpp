@@ -53,9 +53,27 @@ void FrameView::Refresh(WhenEmpty whenEmpty) {
     counter_ = std::move(counter);
     emit CounterChanged();
   }
-  // The slot is not checked against the number of stored frames: with none
-  // stored, slot 1 still shows whatever an earlier load left in it.
+  // Slots keep the frames of earlier loads; with none stored, showing slot 1
+  // would give an earlier log's frame under the new log's name.
+  if (store_.RecordCount() == 0) {
+    ClearValueBoxes();
+    SetFrameLabels({}, {}, {});
+    return;
+  }
   if (const TelemetryRecord* record = store_.Slot(scroll_.Position())) ShowFrame(*record);
+}
+
+void FrameView::ShowEmptyStore() {
+  Refresh(WhenEmpty::ShowEmpty);
+  emit ChartRequested(selectedChannel_);
+}
+
+void FrameView::SetFrameLabels(QString obcTime, QString receiveTime, QString uptime) {
+  if (obcTime == obcTime_ && receiveTime == receiveTime_ && uptime == uptime_) return;
+  obcTime_ = std::move(obcTime);
+  receiveTime_ = std::move(receiveTime);
+  uptime_ = std::move(uptime);
+  emit FrameLabelsChanged();
 }
 
 void FrameView::ShowFrame(const TelemetryRecord& record) {
@@ -73,12 +91,7 @@ void FrameView::ShowFrame(const TelemetryRecord& record) {
                                             static_cast<qsizetype>(record.receiveTime.size()));
   QString uptime = QStringLiteral("up: ") + QString::fromUtf8(record.uptime.data(),
                                                              static_cast<qsizetype>(record.uptime.size()));
-  if (obcTime != obcTime_ || receiveTime != receiveTime_ || uptime != uptime_) {
-    obcTime_ = std::move(obcTime);
-    receiveTime_ = std::move(receiveTime);
-    uptime_ = std::move(uptime);
-    emit FrameLabelsChanged();
-  }
+  SetFrameLabels(std::move(obcTime), std::move(receiveTime), std::move(uptime));
 }
 
 void FrameView::SetHighlight(int channel) {
@@ -108,7 +121,7 @@ void FrameView::SelectChannel(int channel) {
     checkedOption_ = channel;
     emit CheckedOptionChanged();
   }
-  Refresh(WhenEmpty::ShowSlot1);
+  Refresh(WhenEmpty::ShowEmpty);
   emit ChartRequested(channel);
 }
 

@@ -33,10 +33,10 @@ class FrameView final : public QObject, public ChannelControls {
   void SetChannelCaption(int channel, std::string_view caption) override;
   void SetChannelUnit(int channel, std::string_view unit) override;
 
-  // Whether the frame under the position is shown when nothing is stored.
+  // What a refresh shows when nothing is stored.
   enum class WhenEmpty {
     KeepShown,  // counter, boxes and labels keep what they showed
-    ShowSlot1,  // "#1 / 0", and slot 1 as an earlier load left it
+    ShowEmpty,  // "#1 / 0", empty boxes and frame labels
   };
 
   // Brings the scroll range and position in line with the store, then
@@ -44,9 +44,12 @@ class FrameView final : public QObject, public ChannelControls {
   // the frame under the position. Emits a signal only for what changed.
   void Refresh(WhenEmpty whenEmpty = WhenEmpty::KeepShown);
   // A click on the channel's option button: ticks it, clears every other
-  // button, highlights its box, shows the frame (slot 1 even with nothing
-  // stored) and asks for its chart.
+  // button, highlights its box, shows the frame (with nothing stored, an
+  // empty one) and asks for its chart.
   void SelectChannel(int channel);
+  // The store was emptied without a load: "#1 / 0", empty boxes and frame
+  // labels, and the chart of the selected channel drawn again, empty.
+  void ShowEmptyStore();
   // The user moved the scroll bar (or asked for a frame on the chart).
   void MoveTo(int position);
   void ClearValueBoxes();
@@ -89,6 +92,7 @@ class FrameView final : public QObject, public ChannelControls {
   static bool IsChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
 
   void ShowFrame(const TelemetryRecord& record);
+  void SetFrameLabels(QString obcTime, QString receiveTime, QString uptime);
   void SetBoxText(int channel, QString text);
   void SetHighlight(int channel);
 

@@ -84,6 +84,15 @@ InfoWindow::InfoWindow()
   QPalette grey = disclaimer->palette();
   grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
   disclaimer->setPalette(grey);
+
+  // Larger fonts without Qt's own scaling: the layout grows with them, as
+  // the main window's does.
+  const double scale = logicalDpiY() > 0 ? logicalDpiY() / 96.0 : 1.0;
+  if (scale != 1.0) {
+    setFixedSize(ScaledRect(QRect(QPoint(), size()), scale).size());
+    for (QWidget* child : findChildren<QWidget*>()) child->setGeometry(ScaledRect(child->geometry(), scale));
+    image->setPixmap(SatellitePicture(image->size()));
+  }
 }
 
 void InfoWindow::showEvent(QShowEvent* event) {

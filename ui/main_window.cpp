@@ -1,6 +1,9 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,6 +15,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QWindow>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -28,6 +34,8 @@
 #include "ui/load_summary.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
+#include "ui/status_line.h"
+#include "ui/value_box.h"
 
 namespace tavin1 {
 namespace {
@@ -61,8 +69,9 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, co
   return label;
 }
 
-QLineEdit* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {
-  auto* box = new QLineEdit(parent);
+template <typename Box = QLineEdit>
+Box* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {
+  auto* box = new Box(parent);
   box->setObjectName(name);
   box->setGeometry(geometry);
   box->setReadOnly(true);
@@ -92,24 +101,31 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       open_(session_, frameView_),
       chooseLogFiles_(SystemLogFileDialog(this, &LastLogFolder)),
       showMessage_(SystemMessageBox(this)),
-      chooseTnc_(SystemConnectDialog(this)) {
+      chooseTnc_(SystemConnectDialog(this)),
+      endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
   setAcceptDrops(true);
 
-  auto* area = new QWidget(this);
+  auto* area = new QWidget;
   area->setFont(FormFont());
-  area->setFixedSize(Px(kFormWidth), Px(kFormHeight));
-  setCentralWidget(area);
+  area->setAutoFillBackground(true);
+  innerArea_ = area;
+  // On a screen smaller than the window the window fits the screen and the
+  // inner area, kept whole, scrolls in it.
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setWidgetResizable(false);
+  scrollArea_->setWidget(area);
+  setCentralWidget(scrollArea_);
 
   BuildChannelFrames(area);
   BuildFrameLabels(area);
   BuildChartFrame(area);
   BuildBottomRow(area);
   BuildMenus();
-  // The user cannot resize the window: it is as big as its inner area and menu.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  layout()->activate();
+  ApplyLayoutScale();
+  FitToScreen();
   WireFrameView();
   WireCommands();
 
@@ -132,6 +148,11 @@ void MainWindow::BuildChannelFrames(QWidget* area) {
                                    TwipsRect(120, tops[group], 10095, 2415), captionFont);
   }
   grid_ = new ChannelGrid(frameView_, {groupFrames_[0], groupFrames_[1], groupFrames_[2], area}, this);
+  // Stacked boxes overlap; each lies over the one above it, so that its dark
+  // top edge parts the two everywhere in the grid.
+  QList<ValueBox*> boxes = area->findChildren<ValueBox*>();
+  std::stable_sort(boxes.begin(), boxes.end(), [](const ValueBox* a, const ValueBox* b) { return a->y() < b->y(); });
+  for (ValueBox* box : boxes) box->raise();
   for (QGroupBox* frame : groupFrames_) UseFontInside(frame, FormFont());
 }
 
@@ -178,7 +199,7 @@ void MainWindow::BuildBottomRow(QWidget* area) {
   screenshotButton_->setObjectName(object_names::kScreenshotButton);
   screenshotButton_->setGeometry(TwipsRect(120, 12000, 495, 315));
 
-  statusLine_ = AddStatusBox(area, object_names::kStatusLine, TwipsRect(720, 12000, 6735, 285), QColor(128, 128, 128));
+  statusLine_ = AddStatusBox<StatusLineEdit>(area, object_names::kStatusLine, TwipsRect(720, 12000, 6735, 285), QColor(128, 128, 128));
   frameCounter_ = AddStatusBox(area, object_names::kFrameCounter, TwipsRect(7680, 12000, 975, 285), palette().color(QPalette::WindowText));
   frameCounter_->setAlignment(Qt::AlignRight);
 
@@ -193,13 +214,12 @@ void MainWindow::BuildBottomRow(QWidget* area) {
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(object_names::kFileMenu);
-  QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
-  open->setObjectName(object_names::kOpenAction);
-  connect(open, &QAction::triggered, this, &MainWindow::OpenKissfile);
-  openAction_ = open;
+  openAction_ = file->addAction(QStringLiteral("Open Kissfile"));
+  openAction_->setObjectName(object_names::kOpenAction);
+  connect(openAction_, &QAction::triggered, this, &MainWindow::OpenKissfile);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(object_names::kExitAction);
-  connect(exit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
+  connect(exit, &QAction::triggered, this, &MainWindow::EndProgram);
 
   QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
   tlm->setObjectName(object_names::kExportMenu);
@@ -207,6 +227,7 @@ void MainWindow::BuildMenus() {
   const auto addExport = [this, tlm](const QString& caption, const QString& name, Export write) {
     QAction* action = tlm->addAction(caption);
     action->setObjectName(name);
+    exportActions_.push_back(action);
     connect(action, &QAction::triggered, this, [this, write] { statusLine_->setText((exports_.get()->*write)()); });
   };
   addExport(QStringLiteral("Write CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv);
@@ -280,18 +301,19 @@ void MainWindow::WireCommands() {
   connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
+  connect(&open_, &OpenCommand::LoadingChanged, this, [this](bool loading) { EnableCommands(!loading); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 
   live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
   connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
+    statusLine_->SetLoadReport({});  // no log is loaded while one is received
     statusLine_->setText(text);
-    statusLine_->setToolTip(text);
   });
   connect(live_.get(), &LiveCommand::ActiveChanged, this, [this](bool active) {
     // While a pass is recorded the store is the pass's; a second window
     // browses old logs.
-    openAction_->setEnabled(!active);
-    connectAction_->setEnabled(!active);
+    openAction_->setEnabled(!active && !open_.Loading());
+    connectAction_->setEnabled(!active && !open_.Loading());
     disconnectAction_->setEnabled(active);
   });
   connect(disconnectAction_, &QAction::triggered, live_.get(), &LiveCommand::Disconnect);
@@ -333,8 +355,8 @@ QString MainWindow::PictureFolder() const {
 
 void MainWindow::ShowLoadSummary() {
   const RecordStore& store = session_.Store();
+  statusLine_->SetLoadReport(LoadToolTip(open_.Reports()));
   statusLine_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
-  statusLine_->setToolTip(LoadToolTip(open_.Reports()));
 }
 
 void MainWindow::TakeScreenshot() {
@@ -342,7 +364,7 @@ void MainWindow::TakeScreenshot() {
   screenshotButton_->hide();
   // The picture is taken without the two controls.
   QCoreApplication::processEvents();
-  screenshot_.Capture(*centralWidget());
+  screenshot_.Capture(*innerArea_);
   const Screenshot::SaveResult result =
       screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
   statusLine_->setText(result.statusText);
@@ -356,13 +378,38 @@ void MainWindow::TakeScreenshot() {
   statusLine_->setText(Screenshot::ConvertedText(result.path));
 }
 
+void MainWindow::EnableCommands(bool enabled) {
+  // What would start a second load or write files of a half-read one.
+  openAction_->setEnabled(enabled && !live_->Active());
+  connectAction_->setEnabled(enabled && !live_->Active());
+  for (QAction* action : exportActions_) action->setEnabled(enabled);
+  screenshotButton_->setEnabled(enabled);
+}
+
+void MainWindow::EndProgram() {
+  // A running load stops after its current block; nothing else runs.
+  open_.Stop();
+  endProgram_();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  // The program ends with its window, even while a load runs or the Info
+  // window is open.
+  if (event->isAccepted()) EndProgram();
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!live_->Active() && !DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (open_.Loading() || live_->Active()) return;
+  if (!DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = DroppedLogPaths(event->mimeData());
-  if (paths.isEmpty() || live_->Active()) return;
+  if (paths.isEmpty() || open_.Loading() || live_->Active()) {
+    event->ignore();
+    return;
+  }
   event->acceptProposedAction();
   // Loaded once the drop is over, so the program the files came from is not
   // kept waiting while they are decoded.
@@ -378,17 +425,106 @@ void MainWindow::ShowInfo() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (centred_ || screen() == nullptr) return;
-  centred_ = true;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen()->availableGeometry().center());
-  move(frame.topLeft());
+  if (placed_) return;
+  placed_ = true;
+  connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+    ApplyLayoutScale();
+    FitToScreen();
+  });
+  ApplyLayoutScale();
+  FitToScreen();
+  PlaceOnScreen();
+}
+
+double MainWindow::LayoutScale() const {
+  // Qt scales by the device pixel ratio itself; a font resolution above 96
+  // without it (a desktop's font scaling) makes text larger but not the
+  // controls, so the geometry follows the font.
+  const QScreen* shownOn = screen();
+  const double dpi = shownOn != nullptr ? shownOn->logicalDotsPerInchY() : 96.0;
+  return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+void MainWindow::ApplyLayoutScale() {
+  const double scale = LayoutScale();
+  if (baseGeometry_.empty()) {
+    // The design geometry, kept to scale from whenever the screen changes.
+    baseGeometry_.emplace_back(innerArea_, QRect(0, 0, Px(kFormWidth), Px(kFormHeight)));
+    const std::function<void(QWidget*)> collect = [&](QWidget* parent) {
+      for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        baseGeometry_.emplace_back(child, child->geometry());
+        // The chart view lays out its own viewport and scroll bars.
+        if (qobject_cast<QGroupBox*>(child) != nullptr) collect(child);
+      }
+    };
+    collect(innerArea_);
+  } else if (scale == layoutScale_) {
+    return;
+  }
+  layoutScale_ = scale;
+  for (const auto& [widget, base] : baseGeometry_) {
+    if (widget == nullptr) continue;
+    const QRect scaled = ScaledRect(base, scale);
+    if (widget == innerArea_) {
+      widget->setFixedSize(scaled.size());
+    } else {
+      widget->setGeometry(scaled);
+    }
+  }
+}
+
+void MainWindow::FitToScreen() {
+  const QScreen* shownOn = screen();
+  const QSize content = innerArea_->size();
+  const int menuHeight = menuBar()->sizeHint().height();
+  QSize room(content.width(), content.height());
+  if (shownOn != nullptr) {
+    const QRect available = shownOn->availableGeometry();
+    const QMargins frame = FrameMargins();
+    room = QSize(available.width() - frame.left() - frame.right(),
+                 available.height() - frame.top() - frame.bottom() - menuHeight);
+  }
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+  bool across = content.width() > room.width();
+  bool down = content.height() > room.height();
+  // One scroll bar takes room that may call for the other.
+  across = across || (down && content.width() + bar > room.width());
+  down = down || (across && content.height() + bar > room.height());
+  const int width = std::min(content.width() + (down ? bar : 0), std::max(room.width(), bar * 4));
+  const int height = std::min(content.height() + (across ? bar : 0), std::max(room.height(), bar * 4));
+  // The user cannot resize the window: it is as big as its inner area and
+  // menu, or as the screen allows.
+  setFixedSize(width, height + menuHeight);
+}
+
+QMargins MainWindow::FrameMargins() const {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+  // Before the window manager has framed the window its frame is unknown;
+  // a title bar is reckoned with rather than nothing.
+  if (margins.isNull()) return QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
+  return margins;
+}
+
+void MainWindow::PlaceOnScreen() {
+  const QScreen* shownOn = screen();
+  if (shownOn == nullptr) return;
+  const QRect available = shownOn->availableGeometry();
+  QRect outer = frameGeometry();
+  outer.moveCenter(available.center());
+  // Never above or left of the screen: the menu bar and the title must
+  // stay reachable.
+  outer.moveLeft(std::max(outer.left(), available.left()));
+  outer.moveTop(std::max(outer.top(), available.top()));
+  move(outer.topLeft());
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // The screenshot canvas always covers the inner area.
-  screenshot_.Resize(centralWidget()->size());
+  screenshot_.Resize(innerArea_->size());
 }
 
 }  // namespace tavin1

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,6 +29,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 QT_END_NAMESPACE
 
@@ -38,6 +40,7 @@ class ChannelGrid;
 class ExportCommands;
 class LiveCommand;
 class QtChartsChannelChart;
+class StatusLineEdit;
 
 // The main window: assembles the channel grid, the frame labels, the chart and the
 // bottom row, wires them to the frame view and the chart model, and applies
@@ -64,6 +67,9 @@ class MainWindow final : public QMainWindow {
   // dialogs unless replaced.
   void SetFileDialog(ChooseLogFiles dialog) { chooseLogFiles_ = std::move(dialog); }
   void SetMessageBox(ShowMessage messageBox) { showMessage_ = std::move(messageBox); }
+  // How Exit and the close box end the program; QCoreApplication::exit(0)
+  // unless replaced.
+  void SetProgramEnd(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
   void SetConnectDialog(ChooseTnc dialog) { chooseTnc_ = std::move(dialog); }
   // The folder for recorded logs (--record-dir); empty: the dialog's default.
@@ -77,6 +83,10 @@ class MainWindow final : public QMainWindow {
   ChannelChartModel& ChartModel() { return *chartModel_; }
   QtChartsChannelChart& Chart() { return *chart_; }
   InfoWindow* Info() const { return info_; }
+  // The window's inner area as designed, below the menu bar; it scrolls
+  // when the screen is smaller than the window.
+  QWidget* InnerArea() const { return innerArea_; }
+  QScrollArea* InnerAreaScroller() const { return scrollArea_; }
 
   const QString& ImagePath() const { return imagePath_; }
   // The folder the "S" button writes to now.
@@ -95,6 +105,7 @@ class MainWindow final : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildChannelFrames(QWidget* area);
@@ -105,6 +116,13 @@ class MainWindow final : public QMainWindow {
   void WireFrameView();
   void WireCommands();
   void OpenKissfile();
+  void EndProgram();
+  double LayoutScale() const;
+  void ApplyLayoutScale();
+  void FitToScreen();
+  void PlaceOnScreen();
+  QMargins FrameMargins() const;
+  void EnableCommands(bool enabled);
   void AskAndConnect();
   QString RecordFolder() const;
   void TakeScreenshot();
@@ -121,6 +139,7 @@ class MainWindow final : public QMainWindow {
   ShowMessage showMessage_;
   ChooseTnc chooseTnc_;
   QString recordFolder_;
+  std::function<void()> endProgram_;
 
   QString imagePath_;
   bool imagePathFromConfIni_ = false;
@@ -136,9 +155,10 @@ class MainWindow final : public QMainWindow {
   QtChartsChannelChart* chart_ = nullptr;
   QCheckBox* barsToggle_ = nullptr;
   QPushButton* screenshotButton_ = nullptr;
-  QLineEdit* statusLine_ = nullptr;
+  StatusLineEdit* statusLine_ = nullptr;
   QLineEdit* frameCounter_ = nullptr;
   QScrollBar* frameScrollBar_ = nullptr;
+  std::vector<QAction*> exportActions_;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
   std::unique_ptr<LiveCommand> live_;
@@ -146,7 +166,11 @@ class MainWindow final : public QMainWindow {
   QAction* connectAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QPointer<InfoWindow> info_;
-  bool centred_ = false;
+  QWidget* innerArea_ = nullptr;
+  QScrollArea* scrollArea_ = nullptr;
+  std::vector<std::pair<QPointer<QWidget>, QRect>> baseGeometry_;
+  double layoutScale_ = 1.0;
+  bool placed_ = false;
 };
 
 }  // namespace tavin1

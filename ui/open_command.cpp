@@ -30,7 +30,11 @@ qsizetype DialogTextLength(const QStringList& paths) {
 // After each log, whether it could be read or not: its last call signs,
 // channel 32 selected and charted, the view refreshed.
 void OpenCommand::ShowLoadedLog(const LoadReport& report) {
-  if (report.lastCallSigns) view_.ShowCallSigns(*report.lastCallSigns);
+  if (report.lastCallSigns) {
+    view_.ShowCallSigns(*report.lastCallSigns);
+  } else if (session_.Store().RecordCount() == 0) {
+    view_.ShowCallSigns({});  // no frame of this load to name
+  }
   view_.SelectChannel(kChannelAfterLoad);
 }
 
@@ -38,10 +42,19 @@ OpenCommand::OpenCommand(TelemetrySession& session, FrameView& view, QObject* pa
     : QObject(parent), session_(session), view_(view) {}
 
 OpenCommand::Outcome OpenCommand::Run(const ChooseLogFiles& chooseFiles) {
+  // Waiting events run during a load: a second load started from there
+  // would empty the store under the first and mix their frames.
+  if (loading_) return Outcome::Loaded;
   BeginLoad();
   const std::optional<QStringList> chosen = chooseFiles ? chooseFiles() : std::nullopt;
   if (chosen) {
-    if (DialogTextLength(*chosen) > kDialogTextRoom) return Outcome::TooManyFiles;
+    if (DialogTextLength(*chosen) > kDialogTextRoom) {
+      // The store is empty now; the view says so instead of showing frames
+      // that are gone.
+      view_.ShowCallSigns({});
+      view_.ShowEmptyStore();
+      return Outcome::TooManyFiles;
+    }
     SetSelection(*chosen);
   }
   LoadEntries(selection_.Items());
@@ -49,12 +62,14 @@ OpenCommand::Outcome OpenCommand::Run(const ChooseLogFiles& chooseFiles) {
 }
 
 void OpenCommand::LoadSelection(const QStringList& paths) {
+  if (loading_) return;
   BeginLoad();
   SetSelection(paths);
   LoadEntries(selection_.Items());
 }
 
 std::vector<LoadReport> OpenCommand::LoadLogs(const QStringList& paths) {
+  if (loading_) return {};
   BeginLoad();
   return LoadEntries(paths);
 }
@@ -83,19 +98,35 @@ void OpenCommand::SetSelection(const QStringList& paths) {
 std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
   std::vector<LoadReport> reports;
   reports.reserve(static_cast<std::size_t>(paths.size()));
+  loading_ = true;
+  stopRequested_ = false;
+  emit LoadingChanged(true);
+  // Between blocks the window answers (Exit above all); the commands that
+  // would disturb the load are disabled meanwhile.
+  const auto keepReading = [this] {
+    emit BlockRead();
+    QCoreApplication::processEvents();
+    return !stopRequested_;
+  };
   carryIn_ = session_.Reader().Carry();
   QStringList readable;
   for (const QString& path : paths) {
     currentInputFile_ = path;
     emit LogStarting(path);
-    // Lets the status line show the path before the window goes quiet.
+    // Lets the status line show the path.
     QCoreApplication::processEvents();
-    reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString()));
+    if (stopRequested_) break;
+    reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString(), keepReading));
+    if (stopRequested_) break;
     ShowLoadedLog(reports.back());
     if (reports.back().readable) readable.append(path);
   }
+  const bool stopped = stopRequested_;
+  loading_ = false;
+  stopRequested_ = false;
+  emit LoadingChanged(false);
   loadedLogs_ = readable;
-  if (!reports.empty()) {
+  if (!stopped && !reports.empty()) {
     reports_ = reports;
     emit LoadFinished();
   }

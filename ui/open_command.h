@@ -40,7 +40,8 @@ class OpenCommand final : public QObject {
 
   // Empties the store and the value boxes, asks for the logs and loads the
   // selection in sorted order. A cancelled dialog loads the previous
-  // selection again. TooManyFiles leaves the store empty and loads nothing.
+  // selection again. TooManyFiles leaves the store empty, shows it empty and
+  // loads nothing.
   Outcome Run(const ChooseLogFiles& chooseFiles);
   // The same for a selection made without the dialog (files dropped on the
   // window).
@@ -51,6 +52,13 @@ class OpenCommand final : public QObject {
   // Empties the store and the value boxes for a log being received, which
   // becomes the selection and the log loaded last (exports are named after it).
   void BeginLiveLog(const QString& logPath);
+
+  // A load is running: the window takes no other load and no export
+  // until it ends.
+  bool Loading() const { return loading_; }
+  // Ends a running load after the block being read; the logs after it are
+  // not read and the view is not refreshed. For the end of the program.
+  void Stop() { stopRequested_ = true; }
 
   const SortedTextList& Selection() const { return selection_; }
   const QString& CurrentInputFile() const { return currentInputFile_; }
@@ -66,8 +74,13 @@ class OpenCommand final : public QObject {
  signals:
   // Just before `path` is read; waiting events run right after.
   void LogStarting(const QString& path);
-  // After the last log of a load; Reports() tells how it went.
+  // After each block of a log, before waiting events run.
+  void BlockRead();
+  // After the last log of a load; Reports() tells how it went. Not sent for
+  // a stopped load.
   void LoadFinished();
+  // A load began or ended (stopped ones too).
+  void LoadingChanged(bool loading);
 
  private:
   void BeginLoad();
@@ -82,6 +95,8 @@ class OpenCommand final : public QObject {
   std::vector<LoadReport> reports_;
   QStringList loadedLogs_;
   KissReaderCarry carryIn_;
+  bool loading_ = false;
+  bool stopRequested_ = false;
 };
 
 }  // namespace tavin1

@@ -240,6 +240,9 @@ void QtChartsChannelChart::SetLabels(const ChartData& data) {
     ++occurrences;
     ++shown;
   }
+  // Without a category Qt no longer lays the axis out, and its line would
+  // stay where the last chart had it, across the empty plot.
+  axisX_->setVisible(rows_ > 0);
   // Stand the labels up when they would not fit side by side.
   const int labelWidth = QFontMetrics(axisX_->labelsFont()).horizontalAdvance(QStringLiteral("00:00:00")) + 6;
   axisX_->setLabelsAngle(shown * labelWidth > width() ? -90 : 0);
@@ -270,6 +273,8 @@ void QtChartsChannelChart::SetMarker(int row) {
   markerRow_ = row;
   PlaceMarker();
 }
+
+bool QtChartsChannelChart::TimeAxisShown() const { return axisX_->isVisible(); }
 
 QStringList QtChartsChannelChart::AxisLabels() const {
   QStringList labels;

@@ -39,6 +39,8 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   ChartStyle Style() const { return style_; }
   int RowCount() const { return rows_; }
   int MarkerRow() const { return markerRow_; }
+  // The time axis; hidden while the chart has no rows.
+  bool TimeAxisShown() const;
   // The labels on the x axis, left to right, as the user reads them.
   QStringList AxisLabels() const;
   // Where row `row` is drawn, in viewport coordinates.

@@ -25,13 +25,16 @@ void ValueBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect box = rect();
   painter.fillRect(box, background_);
-  // A sunken edge: dark above and left, light below and right.
-  painter.setPen(palette().color(QPalette::Mid));
-  painter.drawLine(box.topLeft(), box.topRight());
-  painter.drawLine(box.topLeft(), box.bottomLeft());
-  painter.setPen(palette().color(QPalette::Midlight));
-  painter.drawLine(box.bottomLeft(), box.bottomRight());
-  painter.drawLine(box.topRight(), box.bottomRight());
+  // A sunken edge: dark above and left, light below and right. Filled one
+  // unit wide inside the box rather than drawn as lines on its edge: at a
+  // fractional scale a line on the edge can fall outside the box's pixels,
+  // and stacked boxes then run into one.
+  const QColor dark = palette().color(QPalette::Mid);
+  const QColor light = palette().color(QPalette::Midlight);
+  painter.fillRect(QRect(box.left(), box.top(), box.width(), 1), dark);
+  painter.fillRect(QRect(box.left(), box.top(), 1, box.height()), dark);
+  painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), light);
+  painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), light);
   painter.setPen(Qt::black);
   // A text wider than the box shows its start, as a text box does.
   painter.drawText(box.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);

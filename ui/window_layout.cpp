@@ -1,6 +1,7 @@
 #include "ui/window_layout.h"
 
 #include <array>
+#include <cmath>
 
 
 namespace tavin1 {
@@ -51,6 +52,13 @@ bool FindIn(const GroupGrid& grid, const std::array<GridRow, N>& rows, int chann
 }
 
 }  // namespace
+
+QRect ScaledRect(const QRect& base, double scale) {
+  const auto edge = [scale](int at) { return static_cast<int>(std::lround(at * scale)); };
+  const int left = edge(base.x());
+  const int top = edge(base.y());
+  return QRect(left, top, edge(base.x() + base.width()) - left, edge(base.y() + base.height()) - top);
+}
 
 ChannelPlace PlaceOf(int channel) {
   ChannelPlace place{ChannelContainer::Window, 0, 0, 0, 735, ChannelContainer::Window, 0, 0, 375};

@@ -11,6 +11,11 @@ constexpr QRect TwipsRect(int x, int y, int width, int height) {
   return QRect(Px(x), Px(y), Px(width), Px(height));
 }
 
+// The layout's geometry for a font resolution other than 96 dots per inch:
+// every edge of `base` times `scale`, rounded, so that controls which touch
+// or overlap at 96 still do so by the same share.
+QRect ScaledRect(const QRect& base, double scale);
+
 inline constexpr int kFormWidth = 10320;
 inline constexpr int kFormHeight = 12465;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <string>
 
 namespace tavin1 {
 namespace {
@@ -11,17 +12,22 @@ struct PatternCase {
   const char* locale;
   const char* pattern;
   char decimalSeparator;
+  const char* text;  // 2018-03-05 15:10:56
 };
 
-// Four-digit years and seconds added to the locale's short forms.
+// Four-digit years added to the locale's short date, seconds to its short
+// time with the separator that stands before the minutes.
 constexpr PatternCase kPatternCases[] = {
-    {"de_DE", "dd.MM.yyyy HH:mm:ss", ','},
-    {"en_US", "M/d/yyyy h:mm:ss AP", '.'},
-    {"en_GB", "dd/MM/yyyy HH:mm:ss", '.'},
-    {"ko_KR", "yyyy. M. d. AP h:mm:ss", '.'},
-    {"C", "d MMM yyyy HH:mm:ss", '.'},
-    {"fr_FR", "dd/MM/yyyy HH:mm:ss", ','},
-    {"ar_EG", nullptr, '.'},  // its separator is not one ASCII character
+    {"de_DE", "dd.MM.yyyy HH:mm:ss", ',', "05.03.2018 15:10:56"},
+    {"en_US", "M/d/yyyy h:mm:ss AP", '.', "3/5/2018 3:10:56 PM"},
+    {"en_GB", "dd/MM/yyyy HH:mm:ss", '.', "05/03/2018 15:10:56"},
+    {"ko_KR", "yyyy. M. d. AP h:mm:ss", '.', "2018. 3. 5. \xEC\x98\xA4\xED\x9B\x84 3:10:56"},
+    {"C", "d MMM yyyy HH:mm:ss", '.', "5 Mar 2018 15:10:56"},
+    {"fr_FR", "dd/MM/yyyy HH:mm:ss", ',', "05/03/2018 15:10:56"},
+    {"fi_FI", "d.M.yyyy H.mm.ss", ',', "5.3.2018 15.10.56"},
+    {"da_DK", "dd.MM.yyyy HH.mm.ss", ',', "05.03.2018 15.10.56"},
+    {"fr_CA", "yyyy-MM-dd HH 'h' mm 'h' ss", ',', "2018-03-05 15 h 10 h 56"},
+    {"ar_EG", nullptr, '.', nullptr},  // its separator is not one ASCII character
 };
 
 class LocalePatternTest : public ::testing::TestWithParam<PatternCase> {};
@@ -31,6 +37,9 @@ TEST_P(LocalePatternTest, PatternAndSeparator) {
   if (GetParam().pattern != nullptr) {
     EXPECT_EQ(DateTimePattern(locale).toStdString(), GetParam().pattern);
   }
+  if (GetParam().text != nullptr) {
+    EXPECT_EQ(MakeDateTimeFormatter(locale)->Format({2018, 3, 5, 15, 10, 56}), GetParam().text);
+  }
   EXPECT_EQ(DecimalSeparator(locale), GetParam().decimalSeparator);
 }
 
@@ -38,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocalePatternTest, ::testing::ValuesIn(kPatter
                          [](const auto& info) { return std::string(info.param.locale); });
 
 TEST(LocaleFormatterTest, WritesWhatQLocaleWrites) {
-  const char* locales[] = {"C", "de_DE", "en_US", "en_GB", "fr_FR", "ja_JP", "ko_KR", "ar_EG", "fa_IR", "ru_RU", "zh_CN"};
+  const char* locales[] = {"C",     "de_DE", "en_US", "en_GB", "fr_FR", "ja_JP", "ko_KR", "ar_EG",
+                           "fa_IR", "ru_RU", "zh_CN", "fi_FI", "da_DK", "fr_CA"};
   const DateTime moments[] = {
       {2018, 3, 5, 15, 10, 56}, {2000, 2, 29, 0, 0, 0}, {1970, 1, 1, 12, 0, 1},
       {2106, 2, 7, 6, 28, 15},  {2018, 3, 6, 23, 59, 59}, {2018, 3, 5, 15, 11, 13},

@@ -142,6 +142,32 @@ TEST(TelemetrySession, LoadsAFileFromDisk) {
   EXPECT_EQ(Channel10(session, 3), 42);
 }
 
+TEST(TelemetrySession, ReadingAskedToStopEndsAfterTheBlock) {
+  // About 1.7 MiB: two blocks of reading.
+  const auto path = std::filesystem::temp_directory_path() / "tavin1-session-stop-test.kss";
+  const Bytes log = Log(11000, 0, "2018-03-05 15:10:56");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(log.data()), static_cast<std::streamsize>(log.size()));
+  }
+  TelemetrySession session(kIso);
+  int asked = 0;
+  const LoadReport stopped = session.LoadKissLog(path.string(), [&asked] { return ++asked < 1; });
+  session.ResetRecords();
+  const LoadReport whole = session.LoadKissLog(path.string(), [] { return true; });
+  std::filesystem::remove(path);
+
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(stopped.readable);
+  EXPECT_LT(stopped.bytesRead, log.size());
+  EXPECT_GT(stopped.counts.telemetryFrames, 0u);
+  EXPECT_LT(stopped.counts.telemetryFrames, 11000u);
+  EXPECT_FALSE(whole.stopped);
+  EXPECT_EQ(whole.bytesRead, log.size());
+  EXPECT_EQ(whole.counts.telemetryFrames, 11000u);
+}
+
 struct RecordingControls : ChannelControls {
   std::vector<std::string> captions = std::vector<std::string>(kChannelCount, "Option1");
   std::vector<std::string> units = std::vector<std::string>(kChannelCount);

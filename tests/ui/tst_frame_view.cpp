@@ -110,14 +110,14 @@ class FrameViewTest : public QObject {
   }
 
   // Selecting a channel ticks it, moves the highlight, charts it and shows
-  // the frame under the position, with nothing stored slot 1 as an earlier
-  // load left it ("#1 / 0").
+  // the frame under the position; with nothing stored, no frame at all
+  // ("#1 / 0"), though slot 1 still holds an earlier load's frame.
   void channelChange_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("counter");
     QTest::addColumn<QString>("box32");
     QTest::newRow("1000 frames") << 1000 << QStringLiteral("#3 / 1000") << QStringLiteral("7.19");
-    QTest::newRow("0 frames after 5") << 0 << QStringLiteral("#1 / 0") << QStringLiteral("7.18");
+    QTest::newRow("0 frames after 5") << 0 << QStringLiteral("#1 / 0") << QString();
   }
 
   void channelChange() {
@@ -144,6 +144,7 @@ class FrameViewTest : public QObject {
     QCOMPARE(fixture.view.ChartCaption(), QStringLiteral("ADCS Status"));
     QCOMPARE(fixture.view.CounterText(), counter);
     QCOMPARE(fixture.view.BoxText(32), box32);
+    QCOMPARE(fixture.view.ReceiveTimeText().isEmpty(), stored == 0);
     QCOMPARE(spies.counter.count(), 1);
   }
 };

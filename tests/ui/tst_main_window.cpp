@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "locale/regional_settings.h"
 #include "telemetry/channel_catalogue.h"
 #include "ui/channel_chart_model.h"
 #include "ui/info_window.h"
@@ -48,7 +49,7 @@ class MainWindowTest : public QObject {
     auto window = NewWindow();
     QCOMPARE(window->objectName(), QStringLiteral("Form1"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Tavin-1 Telemetry Decoder (QZ0QZ) "));
-    QCOMPARE(window->centralWidget()->size(), QSize(688, 831));
+    QCOMPARE(window->InnerArea()->size(), QSize(688, 831));
     QVERIFY(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -160,7 +161,7 @@ class MainWindowTest : public QObject {
     QFETCH(bool, unitInContainer);
 
     auto window = NewWindow();
-    QWidget* area = window->centralWidget();
+    QWidget* area = window->InnerArea();
     QWidget* expectedParent = container.isEmpty() ? area : test::Control<QWidget>(*window, container);
     QRadioButton* optionButton = test::ChannelOption(*window, channel);
     ValueBox* valueBox = test::Control<ValueBox>(*window, object_names::ChannelValueBox(channel));
@@ -214,8 +215,12 @@ class MainWindowTest : public QObject {
     QTest::newRow("tab before =") << true << QByteArray("IMAGE_PATH\t=/x/\r\nSCREENSHOT\t=no\r\n") << "<folder>"
                                   << true;
     QTest::newRow("tab in value kept") << true << QByteArray("IMAGE_PATH=\t/x/\r\n") << "\t/x/" << true;
-    QTest::newRow("LF-only lines are one line")
-        << true << QByteArray("IMAGE_PATH=/x/\nSCREENSHOT=no\n") << "/x/\nSCREENSHOT=no\n" << true;
+    QTest::newRow("LF line ends, as Linux editors write them")
+        << true << QByteArray("IMAGE_PATH=/home/op/shots/\nSCREENSHOT=no\n") << "/home/op/shots/" << false;
+    QTest::newRow("mixed line ends") << true << QByteArray("IMAGE_PATH=/m/\r\n\nSCREENSHOT=yes\rSCREENSHOT=no\n\r")
+                                     << "/m/" << false;
+    QTest::newRow("LF then CR is two ends, not one")
+        << true << QByteArray("SCREENSHOT=no\n\rIMAGE_PATH=/n/") << "/n/" << false;
     QTest::newRow("CR-only lines") << true << QByteArray("IMAGE_PATH=/e/\rjunk line\rSCREENSHOT=nope\r") << "/e/"
                                    << false;
     QTest::newRow("byte-order mark hides the first key")
@@ -249,6 +254,34 @@ class MainWindowTest : public QObject {
     if (imagePath == QStringLiteral("<folder>")) imagePath = dir_->path() + u'/';
     QCOMPARE(window->ImagePath(), imagePath);
     QCOMPARE(!test::Control<QPushButton>(*window, object_names::kScreenshotButton)->isHidden(), screenshotShown);
+  }
+
+  // The clock texts of the window (OBC time, the date channel) in the
+  // locale's own separators, seconds joined as the minutes are.
+  void clockTextsFollowTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("dateTime");
+    QTest::newRow("fi_FI") << "fi_FI" << "5.3.2018 15.10.56";
+    QTest::newRow("da_DK") << "da_DK" << "05.03.2018 15.10.56";
+    QTest::newRow("fr_CA") << "fr_CA" << "2018-03-05 15 h 10 h 56";
+    QTest::newRow("de_DE") << "de_DE" << "05.03.2018 15:10:56";
+    QTest::newRow("en_US") << "en_US" << "3/5/2018 3:10:56 PM";
+    QTest::newRow("ko_KR") << "ko_KR" << QString::fromUtf8("2018. 3. 5. \xEC\x98\xA4\xED\x9B\x84 3:10:56");
+  }
+
+  void clockTextsFollowTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, dateTime);
+    TelemetryFrameBuilder frame = NominalTelemetryFrame();
+    frame.SetUInt32BE(122, 1520262656).SetObcTime(1520262656);  // channel 50 and the OBC clock
+    const QString path = WriteLog(QStringLiteral("pass.kss"), {{"2018-03-05 15:10:56", frame}});
+
+    MainWindow window(RegionalSettingsFor(QLocale(locale)), dir_->path());
+    window.LoadLogs({path});
+    QCOMPARE(test::LabelText(window, object_names::kObcTime), QStringLiteral("OBC: ") + dateTime);
+    QCOMPARE(test::BoxText(window, 50), dateTime);
+    // The receive time is shown as the log holds it.
+    QCOMPARE(test::ReceiveTime(window), QStringLiteral("2018-03-05 15:10:56"));
   }
 
   void viewAfterLoadingLog() {
@@ -343,17 +376,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
 
     // A load without telemetry after one with: the selection at its end
-    // still shows slot 1 as the earlier load left it.
+    // shows no frame, though slot 1 still holds the earlier one.
     window->LoadLogs({WriteLog(QStringLiteral("full.kss"), test::MinuteFrames(5))});
     test::FrameScrollBar(*window)->setValue(4);
-    const QString slot1Value = QStringLiteral("7.18");  // 800 counts of 0.008971 V
     const QString emptyLog = dir_->filePath(QStringLiteral("empty.kss"));
     QVERIFY(test::WriteBytes(emptyLog, {kKissFend, kKissFend}));
     window->LoadLogs({emptyLog});
     QCOMPARE(window->Session().Store().RecordCount(), 0);
     QCOMPARE(test::FrameCounter(*window), QStringLiteral("#1 / 0"));
-    QCOMPARE(test::BoxText(*window, 32), slot1Value);
-    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QStringLiteral("2018-03-05 15:10:56"));
+    QCOMPARE(test::BoxText(*window, 32), QString());
+    QCOMPARE(test::LabelText(*window, object_names::kReceiveTime), QString());
     QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
     QCOMPARE(window->Chart().RowCount(), 0);
   }

@@ -24,6 +24,7 @@
 #include "telemetry/channel_catalogue.h"
 #include "ui/open_command.h"
 #include "ui/qt_charts_channel_chart.h"
+#include "ui/status_line.h"
 #include "ui/value_box.h"
 #include "ui_test_support.h"
 
@@ -76,6 +77,20 @@ std::unique_ptr<QTimer> AnswerModal(std::function<void(T*)> answer) {
   return timer;
 }
 
+// Drops `paths` on the window as a file manager does: enter, then drop.
+// Returns whether the window took the drop.
+bool DropFiles(QWidget& window, const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+  const auto data = UrlData(urls);
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
+}
+
 }  // namespace
 
 class OpenCommandTest : public QObject {
@@ -118,8 +133,10 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->Selection().Items(), QStringList({path}));
     QCOMPARE(window->CurrentInputFile(), path);
     QCOMPARE(StatusLine(*window), path);
-    QCOMPARE(StatusToolTip(*window), path + QStringLiteral(": 5 telemetry frames decoded, 5 timestamp records, "
-                                                      "1 pieces ignored"));
+    // The whole message first, then the load report.
+    QCOMPARE(StatusToolTip(*window), path + u'\n' + path +
+                                         QStringLiteral(": 5 telemetry frames decoded, 5 timestamp records, "
+                                                        "1 pieces ignored"));
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
     QVERIFY(test::ChannelOption(*window, 32)->isChecked());
     QCOMPARE(test::ChartCaption(*window), QStringLiteral("Battery Volt (V)"));
@@ -151,7 +168,7 @@ class OpenCommandTest : public QObject {
     QCOMPARE(ReceiveTimeOfSlot(*window, 6), QStringLiteral("2018-03-07 15:10:56"));
     QCOMPARE(window->CurrentInputFile(), c);
     QCOMPARE(StatusLine(*window), c);
-    QCOMPARE(StatusToolTip(*window).split(u'\n').size(), 3);
+    QCOMPARE(StatusToolTip(*window).split(u'\n').size(), 4);  // the message and one line per log
   }
 
   void cancelReloadsPreviousSelection() {
@@ -211,7 +228,8 @@ class OpenCommandTest : public QObject {
     QCOMPARE(user.Messages().first().text, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
     QCOMPARE(user.Messages().first().title, QGuiApplication::applicationDisplayName());
     QCOMPARE(started.size(), 0);
-    // The store and the boxes are empty; everything else shows the earlier load.
+    // The store is empty and the view shows it so; the selection, the log
+    // named last and the status line stay.
     QCOMPARE(window->Session().Store().RecordCount(), 0);
     QCOMPARE(window->Session().UploadList().size(), std::size_t{0});
     QVERIFY(AllBoxesEmpty(*window));
@@ -219,10 +237,218 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->CurrentInputFile(), a);
     QCOMPARE(StatusLine(*window), a);
     QCOMPARE(StatusToolTip(*window), tip);
-    QCOMPARE(FrameCounter(*window), QStringLiteral("#2 / 3"));
-    QCOMPARE(test::ReceiveTime(*window), receiveTime);
-    QCOMPARE(window->Chart().RowCount(), 3);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 0"));
+    QVERIFY(!receiveTime.isEmpty());
+    QCOMPARE(test::ReceiveTime(*window), QString());
+    QCOMPARE(window->Chart().RowCount(), 0);
     QCOMPARE(test::ChartCaption(*window), QStringLiteral("Battery Volt (V)"));
+  }
+
+  // After a load with frames, one that leaves the store empty shows an
+  // empty frame: no value, no frame label, no chart; nothing of the
+  // earlier log stays on screen under the new name.
+  void loadLeavingStoreEmpty_data() {
+    QTest::addColumn<QString>("how");  // "open", "drop" or "too many"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << "open" << QByteArray();
+    QTest::newRow("log without telemetry") << "open" << QByteArray("\xC0\x00hello\xC0", 8);
+    QTest::newRow("empty file dropped") << "drop" << QByteArray();
+    QTest::newRow("too many files") << "too many" << QByteArray();
+  }
+
+  void loadLeavingStoreEmpty() {
+    QFETCH(QString, how);
+    QFETCH(QByteArray, bytes);
+    const QString full = WriteLog(QStringLiteral("full.kss"), test::MinuteFrames(5));
+    const QString empty = dir_->filePath(QStringLiteral("empty.kss"));
+    QFile file(empty);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({full});
+    TriggerOpen(*window);
+    test::FrameScrollBar(*window)->setValue(3);
+    QCOMPARE(test::LabelText(*window, object_names::kCallSigns), QStringLiteral("TAVIN1 -> CQ    "));
+
+    if (how == QStringLiteral("drop")) {
+      QVERIFY(DropFiles(*window, {empty}));
+      QTRY_COMPARE(window->CurrentInputFile(), empty);
+    } else {
+      user.WillChoose(how == QStringLiteral("open") ? QStringList{empty} : PathsWithDialogText(12, 3000));
+      TriggerOpen(*window);
+    }
+
+    QCOMPARE(window->Session().Store().RecordCount(), 0);
+    QCOMPARE(StatusLine(*window), how == QStringLiteral("too many") ? full : empty);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 0"));
+    QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
+    QVERIFY(AllBoxesEmpty(*window));
+    for (const QString& label : {object_names::kObcTime, object_names::kReceiveTime, object_names::kUptime,
+                                 object_names::kCallSigns}) {
+      QCOMPARE(test::LabelText(*window, label), QString());
+    }
+    QCOMPARE(window->Chart().RowCount(), 0);
+    QCOMPARE(window->Chart().AxisLabels(), QStringList());
+    QVERIFY(!window->Chart().TimeAxisShown());
+    QCOMPARE(window->Chart().MarkerRow(), -1);
+
+    // The next load with frames shows them all again.
+    user.WillChoose({full});
+    TriggerOpen(*window);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 5"));
+    QCOMPARE(test::ReceiveTime(*window), QStringLiteral("2018-03-05 15:10:56"));
+    QVERIFY(window->Chart().TimeAxisShown());
+    QCOMPARE(window->Chart().AxisLabels().size(), 5);
+  }
+
+  // While a load runs, the commands that would start another load or write
+  // files of a half-read selection are disabled, and drops are refused: the
+  // store ends with the frames of the chosen logs only.
+  void commandsDuringLoad_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Open Kissfile") << "Open Kissfile";
+    QTest::newRow("Write CSV File") << "Write CSV File";
+    QTest::newRow("Write TLM File") << "Write TLM File";
+    QTest::newRow("Write HEX File") << "Write HEX File";
+    QTest::newRow("S") << "S";
+    QTest::newRow("drop") << "drop";
+  }
+
+  void commandsDuringLoad() {
+    QFETCH(QString, command);
+    const QString a1 = WriteLog(QStringLiteral("a1.kss"), FramesOfDay("2018-03-05", 5));
+    const QString a2 = WriteLog(QStringLiteral("a2.kss"), FramesOfDay("2018-03-06", 4));
+    const QString b1 = WriteLog(QStringLiteral("b1.kss"), FramesOfDay("2018-03-07", 5));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    QAction* open = test::Control<QAction>(*window, object_names::kOpenAction);
+    const QList<QAction*> exports = {test::Control<QAction>(*window, object_names::kWriteCsvAction),
+                                     test::Control<QAction>(*window, object_names::kWriteTlmAction),
+                                     test::Control<QAction>(*window, object_names::kWriteHexAction)};
+    QPushButton* screenshot = test::Control<QPushButton>(*window, object_names::kScreenshotButton);
+    const auto anyEnabled = [&] {
+      bool enabled = open->isEnabled() || screenshot->isEnabled();
+      for (QAction* action : exports) enabled = enabled || action->isEnabled();
+      return enabled;
+    };
+
+    // The user acts while a1 is read, when the window lets events through.
+    bool acted = false;
+    bool enabledDuringLoad = true;
+    bool dropTaken = false;
+    connect(&window->Open(), &OpenCommand::LogStarting, this, [&](const QString& path) {
+      if (path != a1 || acted) return;
+      acted = true;
+      QMetaObject::invokeMethod(
+          this,
+          [&] {
+            enabledDuringLoad = anyEnabled();
+            if (command == QStringLiteral("drop")) {
+              dropTaken = DropFiles(*window, {b1});
+              const auto data = UrlData({QUrl::fromLocalFile(b1)});
+              QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(window.get(), &drop);
+              dropTaken = dropTaken || drop.isAccepted();
+            } else if (command == QStringLiteral("S")) {
+              screenshot->click();
+            } else {
+              user.WillChoose({b1});
+              const QList<QAction*> actions = window->findChildren<QAction*>();
+              for (QAction* action : actions) {
+                if (action->text().startsWith(command)) action->trigger();
+              }
+            }
+          },
+          Qt::QueuedConnection);
+    });
+    user.WillChoose({a1, a2});
+    TriggerOpen(*window);
+    QCoreApplication::processEvents();  // anything the command left queued
+
+    QVERIFY(acted);
+    QVERIFY(!enabledDuringLoad);
+    QVERIFY(!dropTaken);
+    // Enabled again once the load is over.
+    QVERIFY(open->isEnabled());
+    QVERIFY(screenshot->isEnabled());
+    for (QAction* action : exports) QVERIFY(action->isEnabled());
+    QCOMPARE(user.Dialogs(), 1);
+    QCOMPARE(window->Selection().Items(), QStringList({a1, a2}));
+    QCOMPARE(window->Session().Store().RecordCount(), 9);
+    QCOMPARE(ReceiveTimeOfSlot(*window, 9), QStringLiteral("2018-03-06 15:13:56"));
+    QCOMPARE(window->CurrentInputFile(), a2);
+    QCOMPARE(StatusLine(*window), a2);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 9"));
+    // Nothing was written beside the logs.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files, QDir::Name), QStringList({"a1.kss", "a2.kss", "b1.kss"}));
+  }
+
+  // Exit, or closing the window, while logs are read ends the program at
+  // once: the log being read stops after its current block, the next logs
+  // are not read.
+  void exitDuringLoad_data() {
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::addColumn<bool>("betweenLogs");
+    QTest::newRow("Exit in the first log") << false << false;
+    QTest::newRow("close box in the first log") << true << false;
+    QTest::newRow("Exit before the second log") << false << true;
+  }
+
+  void exitDuringLoad() {
+    QFETCH(bool, byCloseBox);
+    QFETCH(bool, betweenLogs);
+    // Each log is more than one block of reading.
+    constexpr int kFramesPerLog = 8000;
+    QStringList logs;
+    for (const char* name : {"l1.kss", "l2.kss", "l3.kss"}) {
+      logs.append(WriteLog(QString::fromLatin1(name), test::MinuteFrames(kFramesPerLog)));
+    }
+    QVERIFY(QFileInfo(logs.first()).size() > (qint64{1} << 20));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    int ends = 0;
+    window->SetProgramEnd([&] { ++ends; });
+    QSignalSpy started(&window->Open(), &OpenCommand::LogStarting);
+
+    bool acted = false;
+    const auto act = [&] {
+      if (acted) return;
+      acted = true;
+      QMetaObject::invokeMethod(
+          this,
+          [&] {
+            if (byCloseBox) {
+              window->close();
+            } else {
+              test::Trigger(*window, object_names::kExitAction);
+            }
+          },
+          Qt::QueuedConnection);
+    };
+    if (betweenLogs) {
+      connect(&window->Open(), &OpenCommand::LogStarting, this, [&](const QString& path) {
+        if (path == logs.at(1)) act();
+      });
+    } else {
+      connect(&window->Open(), &OpenCommand::BlockRead, this, act);
+    }
+    user.WillChoose(logs);
+    TriggerOpen(*window);
+
+    QCOMPARE(ends, 1);
+    QVERIFY(!window->Open().Loading());
+    QCOMPARE(started.size(), betweenLogs ? 2 : 1);
+    const RecordStore& store = window->Session().Store();
+    const std::uint64_t decoded = static_cast<std::uint64_t>(store.RecordCount()) + store.NotStored();
+    if (betweenLogs) {
+      QCOMPARE(decoded, std::uint64_t{kFramesPerLog});
+    } else {
+      QVERIFY(decoded > 0);
+      QVERIFY(decoded < std::uint64_t{kFramesPerLog});
+    }
   }
 
   void dialogTextLength_data() {
@@ -305,10 +531,55 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->Session().Store().RecordCount(), 1000);
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 1000"));
     QCOMPARE(StatusLine(*window), path + QStringLiteral(" (1000 frames shown, 100 more not stored)"));
-    QCOMPARE(StatusToolTip(*window), path + QStringLiteral(": 1100 telemetry frames decoded, 1100 timestamp records, "
-                                                      "1 pieces ignored, 100 not stored"));
+    QCOMPARE(StatusToolTip(*window), StatusLine(*window) + u'\n' + path +
+                                         QStringLiteral(": 1100 telemetry frames decoded, 1100 timestamp records, "
+                                                        "1 pieces ignored, 100 not stored"));
     QCOMPARE(window->Session().UploadList().size(), std::size_t{1000});
     QCOMPARE(window->Chart().RowCount(), 1000);
+  }
+
+  // A text too long for the status line keeps its start and its end, and
+  // the tool tip tells it whole before the load report.
+  void statusLineLongTexts_data() {
+    QTest::addColumn<int>("folderLength");
+    QTest::addColumn<bool>("thenExport");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short path after a load") << 3 << false << false;
+    QTest::newRow("long path after a load") << 200 << false << true;
+    QTest::newRow("long export message") << 200 << true << true;
+  }
+
+  void statusLineLongTexts() {
+    QFETCH(int, folderLength);
+    QFETCH(bool, thenExport);
+    QFETCH(bool, elided);
+    const QString folder = dir_->filePath(QString(folderLength, u'd'));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = test::WriteLogIn(folder, QStringLiteral("pass.kss"), test::MinuteFrames(2));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({path});
+    TriggerOpen(*window);
+    const QString report = path + QStringLiteral(": 2 telemetry frames decoded, 2 timestamp records, 1 pieces ignored");
+    QString message = path;
+    if (thenExport) {
+      test::Trigger(*window, object_names::kWriteTlmAction);
+      message = path.chopped(4) + QStringLiteral(".tlm has been written");
+    }
+
+    auto* status = qobject_cast<tavin1::StatusLineEdit*>(test::StatusLineBox(*window));
+    QVERIFY(status != nullptr);
+    QCOMPARE(status->text(), message);
+    QCOMPARE(status->toolTip(), message + u'\n' + report);
+    const QString shown = status->ShownText();
+    QVERIFY(status->fontMetrics().horizontalAdvance(shown) <= status->width());
+    if (!elided) {
+      QCOMPARE(shown, message);
+      return;
+    }
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QCOMPARE(shown.left(5), message.left(5));
+    QCOMPARE(shown.right(8), message.right(8));
   }
 
   void dragEnter_data() {
@@ -443,7 +714,7 @@ class OpenCommandTest : public QObject {
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 2"));
     QCOMPARE(StatusLine(*window), odd);
     QCOMPARE(StatusToolTip(*window),
-             QStringList({empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
+             QStringList({odd, empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
                           pipe + QStringLiteral(": could not be read: Is a named pipe, not a log file"),
                           folder + QStringLiteral(": could not be read: ") + Reason(EISDIR),
                           missing + QStringLiteral(": could not be read: ") + Reason(ENOENT),

@@ -161,7 +161,8 @@ class StartUpTest : public QObject {
                                 ? path + QStringLiteral(": could not be read: No such file or directory")
                                 : FramesLine(path, what.toInt()));
     }
-    QCOMPARE(StatusToolTip(*window).split(u'\n'), expectedReport);
+    // The whole status text first, then the load report.
+    QCOMPARE(StatusToolTip(*window).split(u'\n'), QStringList{StatusLine(*window)} + expectedReport);
     QVERIFY(user.Messages().isEmpty());
     QCOMPARE(user.Dialogs(), 0);
     // The Open dialog starts here next time, in this run and the next.

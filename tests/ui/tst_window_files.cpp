@@ -508,7 +508,7 @@ class WindowFilesTest : public QObject {
     window->LoadLogs({log});
     auto* command1 = window->findChild<QPushButton*>(object_names::kScreenshotButton);
     auto* check1 = window->findChild<QCheckBox*>(object_names::kBarsToggle);
-    const QImage withControls = window->centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage withControls = window->InnerArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     command1->click();
     const QString bmp = shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.bmp");
@@ -520,7 +520,7 @@ class WindowFilesTest : public QObject {
     QImageReader reader(bmp);
     QCOMPARE(reader.format(), QByteArray("bmp"));
     const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(picture.size(), window->centralWidget()->size());
+    QCOMPARE(picture.size(), window->InnerArea()->size());
     QCOMPARE(picture, window->Picture());
     // Taken without "S" and "B": where they stand, the picture shows what is
     // behind them.
@@ -530,7 +530,7 @@ class WindowFilesTest : public QObject {
       for (int x = 0; x < buttonArea.width(); ++x) QCOMPARE(buttonArea.pixel(x, y), buttonArea.pixel(0, 0));
     }
     QVERIFY(withControls.copy(button) != buttonArea);
-    const QRect box(check1->mapTo(window->centralWidget(), QPoint(0, 0)), check1->size());
+    const QRect box(check1->mapTo(window->InnerArea(), QPoint(0, 0)), check1->size());
     QVERIFY(withControls.copy(box) != picture.copy(box));
 
     // The name arrives as one argument, and no shell ever saw it.
