@@ -1,5 +1,7 @@
 #include "ingest/kiss_log_reader.h"
 
+#include "ingest/kiss_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,10 +11,10 @@ namespace tavin1 {
 
 namespace {
 
-constexpr std::uint8_t kFend = 0xC0;
-constexpr std::uint8_t kFesc = 0xDB;
-constexpr std::uint8_t kTfend = 0xDC;
-constexpr std::uint8_t kTfesc = 0xDD;
+using kiss::kFend;
+using kiss::kFesc;
+using kiss::kTfend;
+using kiss::kTfesc;
 
 void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
   AppendHexText(out, std::span(data, size));

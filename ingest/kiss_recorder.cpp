@@ -1,5 +1,7 @@
 #include "ingest/kiss_recorder.h"
 
+#include "ingest/kiss_bytes.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,10 +14,10 @@ namespace tavin1 {
 
 namespace {
 
-constexpr std::uint8_t kFend = 0xC0;
-constexpr std::uint8_t kFesc = 0xDB;
-constexpr std::uint8_t kTfend = 0xDC;
-constexpr std::uint8_t kTfesc = 0xDD;
+using kiss::kFend;
+using kiss::kFesc;
+using kiss::kTfend;
+using kiss::kTfesc;
 constexpr std::uint8_t kTimestampCommand = 9;
 
 std::tm UtcParts(SystemTime time) {

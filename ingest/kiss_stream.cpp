@@ -1,12 +1,14 @@
 #include "ingest/kiss_stream.h"
 
+#include "ingest/kiss_bytes.h"
+
 namespace tavin1 {
 
 namespace {
-constexpr std::uint8_t kFend = 0xC0;
-constexpr std::uint8_t kFesc = 0xDB;
-constexpr std::uint8_t kTfend = 0xDC;
-constexpr std::uint8_t kTfesc = 0xDD;
+using kiss::kFend;
+using kiss::kFesc;
+using kiss::kTfend;
+using kiss::kTfesc;
 }  // namespace
 
 void KissStreamSplitter::Restart() {

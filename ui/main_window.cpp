@@ -113,7 +113,6 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   setAcceptDrops(true);
 
   auto* area = new QWidget;
-  area->setObjectName(QStringLiteral("innerArea"));
   area->setFont(FormFont());
   area->setAutoFillBackground(true);
   innerArea_ = area;
@@ -546,8 +545,12 @@ void MainWindow::FitToScreen() {
 QMargins MainWindow::FrameMargins() const {
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
-  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                  outer.bottom() - inner.bottom());
+  const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+  // Before the window manager has framed the window its frame is unknown;
+  // a title bar is reckoned with rather than nothing.
+  if (margins.isNull()) return QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
+  return margins;
 }
 
 void MainWindow::PlaceOnScreen() {

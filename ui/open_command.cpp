@@ -97,11 +97,7 @@ void OpenCommand::SetSelection(const QStringList& paths) {
 // may rebuild the selection under the loop.
 std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
   std::vector<LoadReport> reports;
-  loadedLogs_.clear();
-  if (paths.isEmpty()) return reports;
   reports.reserve(static_cast<std::size_t>(paths.size()));
-  carryIn_ = session_.Reader().Carry();
-  QStringList readable;
   loading_ = true;
   stopRequested_ = false;
   emit LoadingChanged(true);
@@ -112,6 +108,8 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     QCoreApplication::processEvents();
     return !stopRequested_;
   };
+  carryIn_ = session_.Reader().Carry();
+  QStringList readable;
   for (const QString& path : paths) {
     currentInputFile_ = path;
     emit LogStarting(path);
@@ -123,11 +121,11 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     ShowLoadedLog(reports.back());
     if (reports.back().readable) readable.append(path);
   }
-  loadedLogs_ = readable;
   const bool stopped = stopRequested_;
   loading_ = false;
   stopRequested_ = false;
   emit LoadingChanged(false);
+  loadedLogs_ = readable;
   if (!stopped && !reports.empty()) {
     reports_ = reports;
     emit LoadFinished();

@@ -215,6 +215,23 @@ TEST_P(CsvPipelineTest, SameBytesAsASequentialRead) {
   }
 }
 
+// The window's status line counts the frames written, in words that fit.
+TEST_F(CsvPipelineTest, CsvFileStatusCountsTheFrames) {
+  struct Case {
+    std::uint64_t frames;
+    const char* suffix;
+  };
+  for (const Case& c : {Case{0, " (0 frames)"}, Case{1, " (1 frame)"}, Case{1500, " (1500 frames)"}}) {
+    LogGeneratorOptions generator;
+    generator.telemetryFrames = c.frames;
+    const std::vector<std::string> logs{WriteLog("pass.kss", GenerateKissLog(generator))};
+    const std::string target = (folder_ / "pass.csv").string();
+    const ExportResult result = WriteLogsToCsvFile(target, logs, CsvBatchOptions{});
+    EXPECT_EQ(result.statusText, target + " has been written" + c.suffix);
+    EXPECT_TRUE(result.ok);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BlocksAndWorkers, CsvPipelineTest,
                          ::testing::Values(PipelineCase{"OneFramePerBlockOneWorker", 1, 1},
                                            PipelineCase{"OneFramePerBlockThreeWorkers", 1, 3},
