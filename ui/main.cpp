@@ -7,6 +7,7 @@
 
 #include "locale/regional_settings.h"
 #include "ui/command_line.h"
+#include "ui/load_summary.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
 
@@ -42,8 +43,8 @@ int main(int argc, char* argv[]) {
     if (!options.quitAfterLoad) return;
     const auto* status = window.findChild<QLineEdit*>(tavin1::object_names::kStatusLine);
     const auto* counter = window.findChild<QLineEdit*>(tavin1::object_names::kFrameCounter);
-    const QByteArray text =
-        (status->text() + u'\n' + counter->text() + u'\n' + status->toolTip() + u'\n').toLocal8Bit();
+    const QString report = tavin1::LoadToolTip(window.Open().Reports());
+    const QByteArray text = (status->text() + u'\n' + counter->text() + u'\n' + report + u'\n').toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
     QCoreApplication::exit(std::fflush(stdout) == 0 ? 0 : 1);
   });
