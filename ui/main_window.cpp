@@ -256,7 +256,7 @@ void MainWindow::BuildMenus() {
   addExport(QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction,
             &ExportCommands::WriteHex);
 
-  QMenu* live = menuBar()->addMenu(QStringLiteral("Live"));
+  QMenu* live = menuBar()->addMenu(QStringLiteral("&Live"));
   live->setObjectName(object_names::kLiveMenu);
   connectAction_ = live->addAction(QStringLiteral("Connect to TNC…"));
   connectAction_->setObjectName(object_names::kConnectAction);
