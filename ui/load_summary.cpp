@@ -3,19 +3,25 @@
 #include <QFile>
 #include <QStringList>
 
+#include "export/export_result.h"
+
 namespace tavin1 {
 
+QString PrintablePath(const QString& path) {
+  return QFile::decodeName(QByteArray::fromStdString(PrintableName(QFile::encodeName(path).toStdString())));
+}
+
 QString LoadStatusText(const QString& lastPath, int recordCount, std::uint64_t notStored) {
-  if (notStored == 0) return lastPath;
+  if (notStored == 0) return PrintablePath(lastPath);
   // One multi-argument arg(): a "%2" in the path must stay text.
   return QStringLiteral("%1 (%2 frames shown, %3 more not stored)")
-      .arg(lastPath, QString::number(recordCount), QString::number(notStored));
+      .arg(PrintablePath(lastPath), QString::number(recordCount), QString::number(notStored));
 }
 
 QString LoadToolTip(const std::vector<LoadReport>& reports) {
   QStringList lines;
   for (const LoadReport& report : reports) {
-    QString line = QFile::decodeName(QByteArray::fromStdString(report.path)) + QStringLiteral(": ");
+    QString line = PrintablePath(QFile::decodeName(QByteArray::fromStdString(report.path))) + QStringLiteral(": ");
     if (!report.readable) {
       line += QStringLiteral("could not be read: ") + QString::fromLocal8Bit(report.error);
     } else {

@@ -9,6 +9,10 @@
 
 namespace tavin1 {
 
+// `path` with control characters written out (\n, \t, \xNN), so that a
+// name cannot break the status line or fake a line of the load report.
+QString PrintablePath(const QString& path);
+
 // The status line after a load: the path of the last log, and when the store
 // was full, how many frames it could not take.
 QString LoadStatusText(const QString& lastPath, int recordCount, std::uint64_t notStored);

@@ -336,7 +336,8 @@ void MainWindow::ApplyConfIni(const QString& programFolder) {
 
 void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
-  connect(&open_, &OpenCommand::LogStarting, statusLine_, &QLineEdit::setText);
+  connect(&open_, &OpenCommand::LogStarting, statusLine_,
+          [this](const QString& path) { statusLine_->setText(PrintablePath(path)); });
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
   // A closer look belongs to the frames it was taken on.
   connect(&open_, &OpenCommand::LogStarting, chartModel_.get(), &ChannelChartModel::ForgetZoom);

@@ -749,6 +749,24 @@ class OpenCommandTest : public QObject {
     QCOMPARE(test::ReadBytes(empty), QByteArray());
   }
 
+  // A name may hold any byte but '/' and NUL: a newline must not fake a line
+  // of the load report, nor an escape sequence reach the status line raw.
+  void controlCharactersInNamesAreWrittenOut() {
+    const QString log = WriteLog(QStringLiteral("pass\nfake.kss: 999 telemetry frames decoded\t\x1b.kss"),
+                                 test::MinuteFrames(1));
+    const QString shown = dir_->filePath(QStringLiteral("pass\\nfake.kss: 999 telemetry frames decoded\\t\\x1B.kss"));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose({log});
+    TriggerOpen(*window);
+
+    QCOMPARE(window->CurrentInputFile(), log);
+    QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 1"));
+    QCOMPARE(StatusLine(*window), shown);
+    QCOMPARE(StatusToolTip(*window),
+             shown + u'\n' + shown + QStringLiteral(": 1 telemetry frames decoded, 1 timestamp records, 1 pieces ignored"));
+  }
+
   void cleanup() { qputenv("PATH", path_); }
   void initTestCase() { path_ = qgetenv("PATH"); }
 
