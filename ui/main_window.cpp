@@ -227,7 +227,7 @@ void MainWindow::BuildBottomRow(QWidget* area) {
 }
 
 void MainWindow::BuildMenus() {
-  // Mnemonics for Alt+F, Alt+T, Alt+I; the captions read as before.
+  // Mnemonics for Alt+F, Alt+T, Alt+L, Alt+I; the captions read as before.
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(object_names::kFileMenu);
   openAction_ = file->addAction(QStringLiteral("Open Kissfile"));
