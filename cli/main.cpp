@@ -36,8 +36,9 @@ constexpr std::string_view kHelpText =
     "the header line, then one line per telemetry frame of all LOGs, in the order given.\n"
     "The receive time carries from one log to the next. Lines end in CR LF.\n"
     "\n"
-    "  -o, --output FILE  write to FILE instead of standard output; FILE is replaced\n"
-    "                     in one step, and only when every LOG could be read\n"
+    "  -o, --output FILE  write to FILE instead of standard output (- is standard\n"
+    "                     output); FILE is replaced in one step, and only when\n"
+    "                     every LOG could be read\n"
     "      --summary      print per log on standard error: telemetry frames decoded,\n"
     "                     timestamp records and pieces ignored\n"
     "      --help         show this help and exit\n"
@@ -66,7 +67,8 @@ int UsageError(const std::string& text) {
 }
 
 struct Arguments {
-  std::optional<std::string> output;
+  std::optional<std::string> output;  // none: standard output
+  bool outputGiven = false;
   bool summary = false;
   std::vector<std::string> logs;
 };
@@ -102,9 +104,11 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
     if (output) {
-      if (args.output) return UsageError("only one output file can be given");
+      if (args.outputGiven) return UsageError("only one output file can be given");
       if (output->empty()) return UsageError("the output file name is empty");
-      args.output = std::string(*output);
+      args.outputGiven = true;
+      // "-" is standard output, as a LOG of "-" is standard input.
+      if (*output != "-") args.output = std::string(*output);
     }
   }
   if (args.logs.empty()) return UsageError("no log given");

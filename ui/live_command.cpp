@@ -49,7 +49,7 @@ bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) 
   chartRows_ = 0;
   const bool started = reception_.Start(target, recordFolder);
   if (!started) return false;
-  open_.BeginLiveLog(reception_.LogPath());
+  open_.BeginLiveLog(reception_.LogPath(), reader_.Carry());
   reader_.BeginLog();
   view_.SelectChannel(kChannelOnConnect);
   chartRows_ = session_.Store().RecordCount();

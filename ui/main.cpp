@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "locale/regional_settings.h"
@@ -46,7 +47,10 @@ int main(int argc, char* argv[]) {
     const QString report = tavin1::LoadToolTip(window.Open().Reports());
     const QByteArray text = (status->text() + u'\n' + counter->text() + u'\n' + report + u'\n').toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-    QCoreApplication::exit(std::fflush(stdout) == 0 ? 0 : 1);
+    // A script must not take a log it named but that was never read for done.
+    const auto& reports = window.Open().Reports();
+    const bool allRead = std::all_of(reports.begin(), reports.end(), [](const auto& r) { return r.readable; });
+    QCoreApplication::exit(std::fflush(stdout) == 0 && allRead ? 0 : 1);
   });
   return app.exec();
 }

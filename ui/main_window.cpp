@@ -88,6 +88,17 @@ Box* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, c
   return box;
 }
 
+// "#1000 / 1000" does not fit the counter's box at the window's font; a line
+// edit would cut off its start, so the counter gives up points instead.
+void FitCounterText(QLineEdit* box) {
+  QFont font = box->parentWidget()->font();
+  const int room = box->contentsRect().width() - 4;  // a line edit's own margins
+  while (font.pointSizeF() > 6 && QFontMetricsF(font).horizontalAdvance(box->text()) > room) {
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+  }
+  box->setFont(font);
+}
+
 void UseFontInside(QWidget* frame, const QFont& font) {
   for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(font);
 }
@@ -227,7 +238,7 @@ void MainWindow::BuildBottomRow(QWidget* area) {
 }
 
 void MainWindow::BuildMenus() {
-  // Mnemonics for Alt+F, Alt+T, Alt+I; the captions read as before.
+  // Mnemonics for Alt+F, Alt+T, Alt+L, Alt+I; the captions read as before.
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(object_names::kFileMenu);
   openAction_ = file->addAction(QStringLiteral("Open Kissfile"));
@@ -273,7 +284,10 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::WireFrameView() {
-  connect(&frameView_, &FrameView::CounterChanged, this, [this] { frameCounter_->setText(frameView_.CounterText()); });
+  connect(&frameView_, &FrameView::CounterChanged, this, [this] {
+    frameCounter_->setText(frameView_.CounterText());
+    FitCounterText(frameCounter_);
+  });
   connect(&frameView_, &FrameView::FrameLabelsChanged, this, [this] {
     obcTimeLabel_->setText(frameView_.ObcTimeText());
     receiveTimeLabel_->setText(frameView_.ReceiveTimeText());

@@ -74,10 +74,12 @@ std::vector<LoadReport> OpenCommand::LoadLogs(const QStringList& paths) {
   return LoadEntries(paths);
 }
 
-void OpenCommand::BeginLiveLog(const QString& logPath) {
+void OpenCommand::BeginLiveLog(const QString& logPath, const KissReaderCarry& carryIn) {
   BeginLoad();
   SetSelection({logPath});
   currentInputFile_ = logPath;
+  loadedLogs_ = {logPath};
+  carryIn_ = carryIn;
   reports_.clear();
 }
 

@@ -50,8 +50,9 @@ class OpenCommand final : public QObject {
   std::vector<LoadReport> LoadLogs(const QStringList& paths);
 
   // Empties the store and the value boxes for a log being received, which
-  // becomes the selection and the log loaded last (exports are named after it).
-  void BeginLiveLog(const QString& logPath);
+  // becomes the selection and the log loaded last (exports are named after it
+  // and "Write CSV File" reads it again, from the live reader's `carryIn`).
+  void BeginLiveLog(const QString& logPath, const KissReaderCarry& carryIn);
 
   // A load is running: the window takes no other load and no export
   // until it ends.

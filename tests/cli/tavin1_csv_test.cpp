@@ -113,6 +113,21 @@ TEST_F(CsvToolTest, SampleLogGivesTheExpectedCsv) {
   EXPECT_EQ(LineCount(run.out), 301u);
 }
 
+// "-" names standard output after -o as it names standard input among the
+// logs; a file called "-" is ./- .
+TEST_F(CsvToolTest, DashAsOutputIsStandardOutput) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-o", "-", kSample}, std::vector<std::string>{"--output=-", kSample}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const testing::ToolRun run = RunTool(kTool, args);
+    const bool dashFile = std::filesystem::exists("-");
+    std::filesystem::remove("-");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, ReadFileBytes(kExpectedCsv));
+    EXPECT_FALSE(dashFile);
+  }
+}
+
 TEST_F(CsvToolTest, SameBytesAsTheWindowsExport) {
   // The second log has no timestamp record: its frames keep the receive time
   // the first log ended with.

@@ -259,6 +259,27 @@ class LiveReceptionTest : public QObject {
     QCOMPARE(test::ReadRecordedLog(window.Live().Reception().LogPath()).frames.size(), frames.size());
   }
 
+  // "Write CSV File" after a pass writes every frame of the live log, those
+  // past the store's 1000 too, as it does for a log opened from a file.
+  void csvExportHoldsEveryRecordedFrame() {
+    MainWindow& window = NewWindow();
+    FakeTnc tnc;
+    QVERIFY(tnc.Listen());
+    QVERIFY(ConnectTo(tnc));
+    std::vector<Bytes> wire;
+    for (const Bytes& frame : test::TelemetryFrames(1003)) wire.push_back(OnTheWire(frame));
+    tnc.Send(Joined(wire));
+    QVERIFY(WaitForFrames(1003));
+
+    QString csv = window.Live().Reception().LogPath();
+    csv.replace(csv.size() - 3, 3, QStringLiteral("csv"));
+    window.findChild<QAction*>(object_names::kWriteCsvAction)->trigger();
+    QCOMPARE(StatusLine(window), csv + QStringLiteral(" has been written (1003 frames)"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 1004);
+  }
+
   void fullDiskStopsRecordingAndShowsOnlyWhatWasWritten() {
     MainWindow& window = NewWindow();
     FakeTnc tnc;

@@ -454,6 +454,35 @@ class MainWindowTest : public QObject {
              QStringLiteral("#8\nRX Time: 2018-03-05 15:17:56\nBattery Volt: 7.239597 V"));
   }
 
+  // "#1000 / 1000" is wider than the counter's box at the usual font size;
+  // the box must not cut off the "#" and the first digits.
+  void frameCounterShowsWholeText_data() {
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("counter");
+
+    QTest::newRow("short text") << 12 << 8 << QStringLiteral("#8 / 12");
+    QTest::newRow("full store, last frame") << 1000 << 1000 << QStringLiteral("#1000 / 1000");
+  }
+  void frameCounterShowsWholeText() {
+    QFETCH(int, frames);
+    QFETCH(int, position);
+    QFETCH(QString, counter);
+    auto window = NewWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->LoadLogs({WriteLog(QStringLiteral("a.kss"), test::MinuteFrames(frames))});
+    test::FrameScrollBar(*window)->setValue(position);
+    QCOMPARE(test::FrameCounter(*window), counter);
+
+    const QLineEdit* box = test::Control<QLineEdit>(*window, object_names::kFrameCounter);
+    // A line edit keeps 2 pixels free on either side of its text.
+    const int room = box->contentsRect().width() - 4;
+    QVERIFY2(box->fontMetrics().horizontalAdvance(counter) <= room,
+             qPrintable(QStringLiteral("%1 px of text in %2 px").arg(box->fontMetrics().horizontalAdvance(counter)).arg(room)));
+    QVERIFY(box->font().pointSizeF() >= 6);
+  }
+
   void infoWindow() {
     auto window = NewWindow();
     QAction* info = window->findChild<QAction*>(object_names::kInfoAction);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -109,6 +110,32 @@ class StartUpTest : public QObject {
     QCOMPARE(options.logs, absolute);
     // Help and version are answered before Qt starts, the rest after.
     QCOMPARE(InformationRequest(arguments).has_value(), exitCode == 0);
+  }
+
+  // A script reads the exit status of --quit-after-load: a log named but
+  // not read must not pass for done.
+  void quitAfterLoadExitStatus_data() {
+    QTest::addColumn<QStringList>("logs");  // "<dir>" stands for a scratch folder
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("sample log") << QStringList{TAVIN1_SAMPLE_LOG} << 0;
+    QTest::newRow("empty log") << QStringList{"<dir>/empty.kss"} << 0;
+    QTest::newRow("missing log") << QStringList{"<dir>/missing.kss"} << 1;
+    QTest::newRow("a folder") << QStringList{"<dir>"} << 1;
+    QTest::newRow("sample and a missing log") << QStringList{TAVIN1_SAMPLE_LOG, "<dir>/missing.kss"} << 1;
+  }
+  void quitAfterLoadExitStatus() {
+    QFETCH(QStringList, logs);
+    QFETCH(int, exitCode);
+    QVERIFY(WriteText(Dir() + QStringLiteral("/empty.kss"), QByteArray()));
+    QStringList arguments{QStringLiteral("--quit-after-load")};
+    for (QString log : logs) arguments.append(log.replace(QStringLiteral("<dir>"), Dir()));
+
+    QProcess program;
+    program.start(QStringLiteral(TAVIN1_DECODER), arguments);
+    QVERIFY(program.waitForFinished(60'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
   }
 
   // Logs named at start load as the same files chosen in the Open dialog.
