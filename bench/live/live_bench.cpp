@@ -65,7 +65,11 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen's own screen is smaller than the window, which would then scroll
+  // and leave the bottom row unpainted: give it a screen the window fits on.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAVIN1_BENCH_SCREEN);
+  }
   QApplication app(argc, argv);
   QTemporaryDir folder;
 

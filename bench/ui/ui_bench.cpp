@@ -104,7 +104,11 @@ void ChartHover(benchmark::State& state, tavin1::MainWindow& window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen's own screen is smaller than the window, which would then scroll
+  // and leave the bottom row unpainted: give it a screen the window fits on.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAVIN1_BENCH_SCREEN);
+  }
   QApplication app(argc, argv);
   // Keeps the user's own conf.ini and remembered log folder out of the run.
   QStandardPaths::setTestModeEnabled(true);
