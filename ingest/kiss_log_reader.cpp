@@ -11,10 +11,7 @@ namespace tavin1 {
 
 namespace {
 
-using kiss::kFend;
-using kiss::kFesc;
-using kiss::kTfend;
-using kiss::kTfesc;
+using namespace kiss;
 
 void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
   AppendHexText(out, std::span(data, size));

@@ -14,10 +14,7 @@ namespace tavin1 {
 
 namespace {
 
-using kiss::kFend;
-using kiss::kFesc;
-using kiss::kTfend;
-using kiss::kTfesc;
+using namespace kiss;
 constexpr std::uint8_t kTimestampCommand = 9;
 
 std::tm UtcParts(SystemTime time) {

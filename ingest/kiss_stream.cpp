@@ -4,12 +4,7 @@
 
 namespace tavin1 {
 
-namespace {
-using kiss::kFend;
-using kiss::kFesc;
-using kiss::kTfend;
-using kiss::kTfesc;
-}  // namespace
+using namespace kiss;
 
 void KissStreamSplitter::Restart() {
   frame_.clear();
