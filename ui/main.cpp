@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "locale/regional_settings.h"
-#include "ui/command_line.h"
-#include "ui/load_summary.h"
+#include "app/command_line.h"
+#include "app/load_summary.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
 

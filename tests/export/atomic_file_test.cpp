@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "export/csv_writer.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tavin1 {
 namespace {

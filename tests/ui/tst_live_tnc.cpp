@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ui/live_command.h"
+#include "app/live_command.h"
 #include "live_test_support.h"
 
 namespace tavin1 {
