@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "cli/csv_batch.h"
+#include "export/csv_batch.h"
 #include "export/export_file.h"
 #include "export/export_names.h"
 #include "export/hex_writer.h"

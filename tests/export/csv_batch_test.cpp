@@ -1,4 +1,4 @@
-#include "cli/csv_batch.h"
+#include "export/csv_batch.h"
 
 #include <gtest/gtest.h>
 
