@@ -31,7 +31,11 @@ LiveCommand::LiveCommand(TelemetrySession& session, OpenCommand& open, FrameView
   connect(&chartTimer_, &QTimer::timeout, this, &LiveCommand::DrawChart);
   connect(&reception_, &LiveReception::FramesReceived, this, &LiveCommand::OnFramesReceived);
   connect(&reception_, &LiveReception::StateChanged, this, [this] {
-    if (!reception_.Active()) Refresh();  // the last frames before a stop are shown
+    if (!reception_.Active()) {
+      if (feeding_) session_.EndFeed();
+      feeding_ = false;
+      Refresh();  // the last frames before a stop are shown
+    }
     emit StatusChanged(reception_.StatusText());
     if (wasActive_ != reception_.Active()) {
       wasActive_ = reception_.Active();
@@ -49,8 +53,9 @@ bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) 
   chartRows_ = 0;
   const bool started = reception_.Start(target, recordFolder);
   if (!started) return false;
-  open_.BeginLiveLog(reception_.LogPath(), reader_.Carry());
-  reader_.BeginLog();
+  open_.BeginLiveLog(reception_.LogPath(), session_.Reader().Carry());
+  session_.BeginFeed();
+  feeding_ = true;
   view_.SelectChannel(kChannelOnConnect);
   chartRows_ = session_.Store().RecordCount();
   return true;
@@ -58,16 +63,11 @@ bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) 
 
 void LiveCommand::Disconnect() { reception_.Stop(); }
 
-void LiveCommand::OnTelemetryFrame(const KissLogReader& reader) {
-  lastAppend_ = session_.AppendFrame(reader.Frame(), reader.CurrentReceiveTime());
-}
-
 ShownFrame LiveCommand::Show(std::span<const std::uint8_t> records) {
-  lastAppend_.reset();
-  reader_.Feed(records, *this);
-  if (!lastAppend_) return ShownFrame::Other;
-  view_.ShowCallSigns(lastAppend_->callSigns.Text());
-  return lastAppend_->stored ? ShownFrame::Telemetry : ShownFrame::TelemetryNotStored;
+  const std::optional<FrameAppend> append = session_.Feed(records);
+  if (!append) return ShownFrame::Other;
+  view_.ShowCallSigns(append->callSigns.Text());
+  return append->stored ? ShownFrame::Telemetry : ShownFrame::TelemetryNotStored;
 }
 
 void LiveCommand::OnFramesReceived() {

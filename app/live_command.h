@@ -7,7 +7,6 @@
 #include <QString>
 #include <QTimer>
 
-#include "ingest/kiss_log_reader.h"
 #include "telemetry/telemetry_session.h"
 #include "app/live_reception.h"
 #include "app/tnc_target.h"
@@ -26,10 +25,10 @@ constexpr int LivePosition(int position, int shownNewest, int storedNow) {
 }
 
 // "Connect to TNC…" and "Disconnect": a reception whose recorded bytes go
-// through the log reader and into the session one frame at a time, as a
-// load's would, with the view following the newest frame unless the user
+// through the session's one log reader into its store one frame at a time,
+// as a load's would, with the view following the newest frame unless the user
 // scrolled back.
-class LiveCommand final : public QObject, private KissFrameHandler {
+class LiveCommand final : public QObject {
   Q_OBJECT
 
  public:
@@ -51,7 +50,6 @@ class LiveCommand final : public QObject, private KissFrameHandler {
 
  private:
   ShownFrame Show(std::span<const std::uint8_t> records);
-  void OnTelemetryFrame(const KissLogReader& reader) override;
   void OnFramesReceived();
   void Refresh();
   void DrawChart();
@@ -61,9 +59,7 @@ class LiveCommand final : public QObject, private KissFrameHandler {
   FrameView& view_;
   ChannelChartModel& chart_;
   LiveReception reception_;
-  // Reads the live log as it is written, exactly as a load reads a file.
-  KissLogReader reader_{false};
-  std::optional<FrameAppend> lastAppend_;
+  bool feeding_ = false;  // the session reads this pass's log
   // The view is redrawn at most every 40 ms; frames in between are stored
   // and shown together. Redrawing the chart of up to 1000 frames costs far
   // more, so it grows less often, and less often still when it is slow, so

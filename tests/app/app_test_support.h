@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 
+#include "app/channel_chart.h"
 #include "locale/regional_settings.h"
 #include "telemetry/time_conversions.h"
 #include "tools/log_generator.h"
@@ -58,5 +59,22 @@ inline QByteArray ReadBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Writes a log of `frames` into `folder` and gives its path.
+inline QString WriteLogIn(const QString& folder, const QString& name, const std::vector<LoggedFrame>& frames) {
+  const QString path = folder + u'/' + name;
+  if (!WriteBytes(path, KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
+  return path;
+}
+
+// A chart that draws nothing, for the chart model without a window.
+class BlankChart final : public ChannelChart {
+ public:
+  void Draw(const ChartData&, const ChartRange&) override {}
+  void ShowRange(const ChartRange&) override {}
+  void SetMarker(int) override {}
+  void SetListener(ChartListener*) override {}
+  bool WriteImage(QIODevice&, ChartImageFormat) override { return false; }
+};
 
 }  // namespace tavin1::test

@@ -101,6 +101,28 @@ TEST(TelemetrySession, AppendsFramesOneAtATime) {
   EXPECT_EQ(session.UploadList().size(), std::size_t{RecordStore::kCapacity});
 }
 
+// A log fed in pieces as it arrives goes through the same reader as files:
+// the receive time comes in from the log before and goes on into the next.
+TEST(TelemetrySession, FedLogCarriesStateLikeAFile) {
+  TelemetrySession session(kIso);
+  session.LoadKissBytes(Log(1, 1, "2018-03-05 15:10:56"));
+  const Bytes pass = Log(2, 2, "2018-03-06 09:00:00");
+  session.BeginFeed();
+  // Cut inside the first frame: a piece that completes none says so.
+  const std::size_t cut = 60;
+  EXPECT_FALSE(session.Feed(std::span(pass).first(cut)).has_value());
+  const std::optional<FrameAppend> last = session.Feed(std::span(pass).subspan(cut));
+  session.EndFeed();
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->recordCount, 3);
+  EXPECT_EQ(Channel10(session, 3), 3);
+  EXPECT_EQ(session.Store().Slot(2)->receiveTime, "2018-03-06 09:00:00");
+
+  session.ResetRecords();
+  session.LoadKissBytes(Log(1, 9));
+  EXPECT_EQ(session.Store().Slot(1)->receiveTime, "2018-03-06 09:00:00");
+}
+
 TEST(TelemetrySession, UploadListHoldsTheHexOfStoredFrames) {
   TelemetrySession session(kIso);
   session.LoadKissBytes(KissLog({BytesOf(TelemetryFrame().Set(2, {0xC0, 0x0A}).Set(149, {0xFF})), Bytes{1, 2}}));

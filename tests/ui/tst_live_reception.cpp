@@ -14,7 +14,8 @@
 #include "app/channel_chart_model.h"
 #include "app/live_command.h"
 #include "app/command_line.h"
-#include "live_test_support.h"
+#include "tests/app/live_test_support.h"
+#include "ui_test_support.h"
 
 namespace tavin1 {
 

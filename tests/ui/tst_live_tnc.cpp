@@ -9,7 +9,8 @@
 #include <QtTest>
 
 #include "app/live_command.h"
-#include "live_test_support.h"
+#include "tests/app/live_test_support.h"
+#include "ui_test_support.h"
 
 namespace tavin1 {
 

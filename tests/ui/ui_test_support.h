@@ -97,11 +97,4 @@ inline std::unique_ptr<MainWindow> NewWindowIn(const QString& folder) {
   return std::make_unique<MainWindow>(PinnedRegion(), folder);
 }
 
-// Writes a log of `frames` into `folder` and gives its path.
-inline QString WriteLogIn(const QString& folder, const QString& name, const std::vector<LoggedFrame>& frames) {
-  const QString path = folder + u'/' + name;
-  if (!WriteBytes(path, KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
-  return path;
-}
-
 }  // namespace tavin1::test

@@ -15,7 +15,7 @@
 #include "ingest/kiss_recorder.h"
 #include "ingest/kiss_stream.h"
 #include "tools/log_generator.h"
-#include "ui_test_support.h"
+#include "tests/app/app_test_support.h"
 
 namespace tavin1::test {
 
