@@ -31,11 +31,12 @@ inline std::string ReadFileBytes(const std::string& path) {
 // Runs `program` with `args` and the locale variables of `locale` only (the
 // test's own LC_* and LANG are dropped). Standard output and standard error go
 // to `stdoutPath` and `stderrPath` when given, else they are captured;
-// standard input comes from `stdinPath`.
+// standard input comes from `stdinPath`. The tool runs in the folder open on
+// `folderFd` when given (a folder whose path is too long to name).
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& locale = {{"LC_ALL", "C"}},
                        const std::string& stdoutPath = {}, const std::string& stderrPath = {},
-                       const std::string& stdinPath = "/dev/null") {
+                       const std::string& stdinPath = "/dev/null", int folderFd = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -54,6 +55,7 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (folderFd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, folderFd);
 
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
