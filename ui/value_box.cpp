@@ -1,5 +1,7 @@
 #include "ui/value_box.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -10,6 +12,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QToolTip>
+
+#include "ui/fitted_text.h"
 
 namespace tavin1 {
 namespace {
@@ -22,7 +26,7 @@ constexpr int kRightPadding = 1;
 ValueBox::ValueBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  // Selectable by click, not a Tab stop: Tab steps the channel selection.
+  // Selected by a click, for copying; Tab passes over the 68 boxes.
   setFocusPolicy(Qt::ClickFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
@@ -45,34 +49,10 @@ QRect ValueBox::TextRect() const { return rect().adjusted(kLeftPadding, 0, -kRig
 void ValueBox::Fit() const {
   if (fitted_) return;
   fitted_ = true;
-  const int room = TextRect().width();
-  const QFont base = font();
-  fitsAsIs_ = QFontMetrics(base).horizontalAdvance(text_) <= room;
-  if (fitsAsIs_) return;
-
-  // Narrower letters first, then smaller ones, so the text stays as large as
-  // it can.
-  QFont candidate = base;
-  const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 8.25;
-  for (const int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
-    candidate.setStretch(stretch);
-    if (QFontMetrics(candidate).horizontalAdvance(text_) <= room) {
-      fitFont_ = candidate;
-      fitText_ = text_;
-      return;
-    }
-  }
-  for (double points = size - 0.25; points >= kMinimumPointSize; points -= 0.25) {
-    candidate.setPointSizeF(points);
-    if (QFontMetrics(candidate).horizontalAdvance(text_) <= room) {
-      fitFont_ = candidate;
-      fitText_ = text_;
-      return;
-    }
-  }
-  candidate.setPointSizeF(kMinimumPointSize);
-  fitFont_ = candidate;
-  fitText_ = QFontMetrics(candidate).elidedText(text_, Qt::ElideMiddle, room);
+  FittedText fitted = FitText(text_, font(), TextRect().width());
+  fitsAsIs_ = fitted.asIs;
+  fitFont_ = std::move(fitted.font);
+  fitText_ = std::move(fitted.text);
 }
 
 QString ValueBox::ShownText() const {
