@@ -1,7 +1,5 @@
 #include "ui/value_box.h"
 
-#include <utility>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -49,20 +47,17 @@ QRect ValueBox::TextRect() const { return rect().adjusted(kLeftPadding, 0, -kRig
 void ValueBox::Fit() const {
   if (fitted_) return;
   fitted_ = true;
-  FittedText fitted = FitText(text_, font(), TextRect().width());
-  fitsAsIs_ = fitted.asIs;
-  fitFont_ = std::move(fitted.font);
-  fitText_ = std::move(fitted.text);
+  fit_ = FitText(text_, font(), TextRect().width());
 }
 
 QString ValueBox::ShownText() const {
   Fit();
-  return fitsAsIs_ ? text_ : fitText_;
+  return fit_.text;
 }
 
 QFont ValueBox::ShownFont() const {
   Fit();
-  return fitsAsIs_ ? font() : fitFont_;
+  return fit_.font;
 }
 
 void ValueBox::paintEvent(QPaintEvent*) {
@@ -86,8 +81,8 @@ void ValueBox::paintEvent(QPaintEvent*) {
     painter.drawRect(box.adjusted(1, 1, -2, -2));
   }
   painter.setPen(Qt::black);
-  if (!fitsAsIs_) painter.setFont(fitFont_);
-  painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter, fitsAsIs_ ? text_ : fitText_);
+  if (!fit_.asIs) painter.setFont(fit_.font);
+  painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter, fit_.text);
 }
 
 void ValueBox::resizeEvent(QResizeEvent* event) {

@@ -75,9 +75,7 @@ class ValueBox final : public QWidget {
 
   // The fitted form of text_, worked out on the next paint after a change.
   mutable bool fitted_ = false;
-  mutable bool fitsAsIs_ = true;
-  mutable QFont fitFont_;
-  mutable QString fitText_;
+  mutable FittedText fit_;
 };
 
 }  // namespace tavin1
