@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ namespace {
 const std::string kTool = TAVIN1_CSV_TOOL;
 const std::string kSample = TAVIN1_SAMPLE_LOG;
 const std::string kExpectedCsv = TAVIN1_EXPECTED_CSV;
+const std::string kStrace = "/usr/bin/strace";
 constexpr uid_t kNobody = 65534;
 
 using testing::ReadFileBytes;
@@ -331,6 +333,56 @@ TEST(SummaryTest, UnwritableStandardError) {
     const testing::ToolRun run = RunTool(kTool, args, {{"LC_ALL", "C"}}, csv, "/dev/full");
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_TRUE(ReadFileBytes(csv) == ReadFileBytes(kExpectedCsv));
+  }
+}
+
+// The system calls tavin1-csv made on the output, as strace logs them.
+std::vector<std::string> TracedCalls(const std::vector<std::string>& args, const std::string& traceFile) {
+  std::vector<std::string> straceArgs{"-f", "-e", "trace=openat,fsync,rename,linkat", "-o", traceFile, kTool};
+  straceArgs.insert(straceArgs.end(), args.begin(), args.end());
+  const testing::ToolRun run = RunTool(kStrace, straceArgs);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> calls;
+  std::istringstream trace(ReadFileBytes(traceFile));
+  for (std::string line; std::getline(trace, line);) calls.push_back(line);
+  return calls;
+}
+
+// A synced CSV is in its place after a power cut only when the folder that
+// names it is synced too, after the link or rename that put it there.
+TEST(SyncedCommitTest, SyncsTheFolderAfterTheFileIsInPlace) {
+  if (::access(kStrace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    OutputFolder folder;
+    const std::string out = folder.Path("out.csv");
+    if (replacing) folder.Earlier("out.csv", 0644);
+    const std::vector<std::string> calls = TracedCalls({"-o", out, kSample}, folder.Path("trace"));
+    // The last call that names out.csv puts it in place; then the folder is
+    // opened and synced.
+    std::size_t placed = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if ((calls[i].find("rename(") != std::string::npos || calls[i].find("linkat(") != std::string::npos) &&
+          calls[i].find("/out.csv\"") != std::string::npos) {
+        placed = i;
+      }
+    }
+    ASSERT_LT(placed, calls.size());
+    std::string folderFd;
+    bool synced = false;
+    for (std::size_t i = placed + 1; i < calls.size(); ++i) {
+      const std::string& call = calls[i];
+      if (call.find("openat(") != std::string::npos && call.find("\"" + folder.Folder().string() + "/\"") != std::string::npos &&
+          call.find("O_DIRECTORY") != std::string::npos) {
+        folderFd = call.substr(call.rfind("= ") + 2);
+      }
+      if (!folderFd.empty() && call.find("fsync(" + folderFd + ")") != std::string::npos &&
+          call.ends_with("= 0")) {
+        synced = true;
+      }
+    }
+    EXPECT_TRUE(synced) << "no fsync of the folder after the rename";
+    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(kExpectedCsv));
   }
 }
 
