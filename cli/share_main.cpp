@@ -228,14 +228,16 @@ int Run(const Arguments& args, const StationSettings& station, const std::vector
   options.maxFailuresInARow = kTriesPerRun;
   options.longestWait = kLongestWait;
   ShareSender sender(*queue, servers, options);
-  QObject::connect(&sender, &ShareSender::FrameFinished, [&](qint64 id, int state) {
+  QObject::connect(&sender, &ShareSender::FrameFinished, [&](qint64 id, int state, const QString& answer) {
     const auto finished = static_cast<ShareQueue::State>(state);
     if (finished == ShareQueue::State::Waiting) return;
     const auto [first, last] = owners.equal_range(id);
     for (auto owner = first; owner != last; ++owner) {
       Tally& tally = tallies[owner->second];
       (finished == ShareQueue::State::Delivered ? tally.shared : tally.refused) += 1;
-      if (finished == ShareQueue::State::Refused) lastRefusal[owner->second.second] = sender.LastError().toStdString();
+      if (finished == ShareQueue::State::Refused) {
+        lastRefusal[owner->second.second] = PrintableName(owner->second.second) + ": " + answer.toStdString();
+      }
     }
   });
   QObject::connect(&sender, &ShareSender::Drained, QCoreApplication::instance(), &QCoreApplication::quit);

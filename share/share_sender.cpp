@@ -93,12 +93,20 @@ std::vector<std::string> ShareSender::ActiveServers(std::int64_t now) const {
 
 void ShareSender::Pump() {
   const std::int64_t now = NowMs();
-  const auto freeSlots = static_cast<std::size_t>(std::max(0, options_.maxInFlight - static_cast<int>(inFlight_.size())));
-  if (freeSlots > 0) {
-    const std::vector<std::string> active = ActiveServers(now);
-    for (const ShareQueue::Pending& frame : queue_.Due(active, now, freeSlots + inFlight_.size())) {
-      if (inFlight_.size() >= static_cast<std::size_t>(options_.maxInFlight)) break;
-      if (inFlight_.count(frame.id) == 0) Send(frame);
+  for (const std::string& server : ActiveServers(now)) {
+    const int freeSlots = options_.maxInFlight - static_cast<int>(inFlight_.size());
+    if (freeSlots <= 0) break;
+    ServerState& state = serverStates_[server];
+    // A server that failed gets one frame at a time until it takes one.
+    const int room = state.failuresInARow > 0 ? std::min(freeSlots, 1 - state.inFlight) : freeSlots;
+    if (room <= 0) continue;
+    const std::span<const std::string> one(&server, 1);
+    int sent = 0;
+    for (const ShareQueue::Pending& frame : queue_.Due(one, now, static_cast<std::size_t>(room + state.inFlight))) {
+      if (sent == room) break;
+      if (inFlight_.count(frame.id) != 0) continue;
+      Send(frame);
+      ++sent;
     }
   }
   // When to look again: the earliest waiting frame of a server still tried.
@@ -131,7 +139,8 @@ void ShareSender::Send(const ShareQueue::Pending& frame) {
   }
   request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
   QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(frame.body));
-  inFlight_.insert(frame.id);
+  inFlight_.emplace(frame.id, frame.server);
+  ++serverStates_[frame.server].inFlight;
   const std::int64_t id = frame.id;
   const std::string server = frame.server;
   connect(reply, &QNetworkReply::finished, this, [this, reply, id, server] { OnFinished(reply, id, server); });
@@ -178,14 +187,18 @@ void ShareSender::OnFinished(QNetworkReply* reply, std::int64_t id, const std::s
         for (int i = 1; i < state.failuresInARow && delay < options_.maxRetryDelay.count(); ++i) delay *= 2;
         delay = std::min<std::int64_t>(delay, options_.maxRetryDelay.count());
       }
-      state.holdUntil = now + delay;
-      queue_.HoldServer(server, state.holdUntil);
       const bool tooManyFailures = options_.maxFailuresInARow > 0 && state.failuresInARow >= options_.maxFailuresInARow;
       const bool tooLong = options_.longestWait.count() > 0 && delay > options_.longestWait.count();
-      if (tooManyFailures || tooLong) givenUp_.insert(server);
+      if (tooManyFailures || tooLong) {
+        // Left for this run; the next run may try at once.
+        givenUp_.insert(server);
+      } else {
+        state.holdUntil = now + delay;
+        queue_.HoldServer(server, state.holdUntil);
+      }
     }
     outcome.state = ShareQueue::State::Waiting;
-    outcome.nextTry = state.holdUntil;
+    outcome.nextTry = std::max(state.holdUntil, now);
   }
   if (outcome.state == ShareQueue::State::Delivered) {
     ++delivered_;
@@ -211,9 +224,14 @@ void ShareSender::Flush() {
     lastError_ = QStringLiteral("the queue could not be written: ") + QString::fromStdString(queue_.Error());
     lastErrorServer_.clear();
   }
-  for (const ShareQueue::Outcome& outcome : outcomes) inFlight_.erase(outcome.id);
   for (const ShareQueue::Outcome& outcome : outcomes) {
-    emit FrameFinished(outcome.id, static_cast<int>(outcome.state));
+    if (const auto sending = inFlight_.find(outcome.id); sending != inFlight_.end()) {
+      --serverStates_[sending->second].inFlight;
+      inFlight_.erase(sending);
+    }
+  }
+  for (const ShareQueue::Outcome& outcome : outcomes) {
+    emit FrameFinished(outcome.id, static_cast<int>(outcome.state), QString::fromStdString(outcome.answer));
   }
   emit StatusChanged();
   Pump();

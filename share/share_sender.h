@@ -19,7 +19,7 @@ class QNetworkReply;
 namespace tavin1 {
 
 struct ShareSenderOptions {
-  int maxInFlight = 8;
+  int maxInFlight = 6;  // Qt opens at most six connections to one server
   std::chrono::milliseconds transferTimeout{30000};
   // After a failed try a server waits this long, twice as long after each
   // further failure in a row, up to maxRetryDelay; a Retry-After answer
@@ -60,9 +60,10 @@ class ShareSender : public QObject {
   bool GaveUp(const std::string& server) const { return givenUp_.count(server) != 0; }
 
  signals:
-  // A frame's outcome: ShareQueue::State as an int; Waiting when it will be
-  // tried again later.
-  void FrameFinished(qint64 id, int state);
+  // A frame's outcome: ShareQueue::State as an int (Waiting when it will be
+  // tried again later) and, unless delivered, the server's answer or the
+  // error in words.
+  void FrameFinished(qint64 id, int state, const QString& answer);
   // Nothing in flight and no waiting frame this sender will still try.
   void Drained();
   // Counts or the last error changed.
@@ -72,6 +73,7 @@ class ShareSender : public QObject {
   struct ServerState {
     int failuresInARow = 0;
     std::int64_t holdUntil = 0;
+    int inFlight = 0;
   };
 
   void Pump();
@@ -87,7 +89,7 @@ class ShareSender : public QObject {
   QNetworkAccessManager* network_;
   QTimer wakeTimer_;
   QTimer flushTimer_;
-  std::set<std::int64_t> inFlight_;
+  std::map<std::int64_t, std::string> inFlight_;  // id -> server
   std::vector<ShareQueue::Outcome> outcomes_;
   std::map<std::string, ServerState> serverStates_;
   std::set<std::string> givenUp_;
