@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/tool_messages.h"
 #include "export/export_result.h"
 #include "ingest/kiss_log_file.h"
 #include "share/log_frames.h"
@@ -26,7 +27,6 @@ using namespace tavin1;
 constexpr std::string_view kProgram = "tavin1-share";
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 // The batch rule: a server gets this many tries in a row, 1, 2 and 4 s
 // apart, or a Retry-After of up to a minute; then its frames wait in the
@@ -61,16 +61,9 @@ constexpr std::string_view kHelpText =
     "Exit status: 0 every frame was accepted, 1 a frame was refused, not sent or\n"
     "had no receive time, or a log could not be read, 2 bad usage.\n";
 
-void PrintError(const std::string& text) {
-  std::string line(kProgram);
-  line += ": " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void PrintError(const std::string& text) { tavin1::PrintToolError(kProgram, text); }
 
-int UsageError(const std::string& text) {
-  PrintError(text + "; try 'tavin1-share --help'");
-  return kExitUsage;
-}
+int UsageError(const std::string& text) { return tavin1::ToolUsageError(kProgram, text); }
 
 struct Arguments {
   std::vector<std::string> urls;

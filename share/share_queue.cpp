@@ -20,22 +20,14 @@ CREATE TABLE frames(
   queued_at INTEGER NOT NULL,
   done_at INTEGER);
 CREATE UNIQUE INDEX frames_by_server_and_bytes ON frames(server, frame);
-CREATE INDEX frames_waiting ON frames(next_try, id) WHERE state = 0;
+-- Waiting frames of a server in the order they go out: the query for the
+-- next frames and the one for the next wake-up read it without a sort.
+CREATE INDEX frames_waiting ON frames(server, next_try, id) WHERE state = 0;
 )";
 
 std::int64_t PragmaInt(share_sql::Database& db, std::string_view name) {
   share_sql::Statement statement = db.Prepare(std::string("PRAGMA ") + std::string(name));
   return statement.Step() == SQLITE_ROW ? statement.Int(0) : -1;
-}
-
-std::string Placeholders(std::size_t count, int first) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) text += ',';
-    text += '?';
-    text += std::to_string(first + static_cast<int>(i));
-  }
-  return text;
 }
 
 }  // namespace
@@ -91,7 +83,11 @@ std::unique_ptr<ShareQueue> ShareQueue::Open(const std::string& path, std::strin
       "WHERE id = ?1 AND state = 0");
   queue->refused_ = db.Prepare(
       "UPDATE frames SET state = 2, attempts = attempts + 1, answer = ?2, done_at = ?3 WHERE id = ?1 AND state = 0");
-  if (!queue->insert_.Valid() || !queue->find_.Valid() || !queue->delivered_.Valid() || !queue->retry_.Valid() ||
+  queue->due_ = db.Prepare(
+      "SELECT id, body, attempts FROM frames WHERE state = 0 AND server = ?1 AND next_try <= ?2 "
+      "ORDER BY next_try, id LIMIT ?3");
+  queue->nextTry_ = db.Prepare("SELECT min(next_try) FROM frames WHERE state = 0 AND server = ?1");
+  if (!queue->due_.Valid() || !queue->nextTry_.Valid() || !queue->insert_.Valid() || !queue->find_.Valid() || !queue->delivered_.Valid() || !queue->retry_.Valid() ||
       !queue->refused_.Valid()) {
     error = db.Error();
     return nullptr;
@@ -139,34 +135,21 @@ bool ShareQueue::Enqueue(std::span<const NewFrame> frames, std::int64_t now, std
   return ok;
 }
 
-share_sql::Statement ShareQueue::PrepareForServers(const std::string& head, std::span<const std::string> servers,
-                                                  int firstIndex, const std::string& tail) {
-  share_sql::Statement statement =
-      db_.Prepare(head + " server IN (" + Placeholders(servers.size(), firstIndex) + ")" + tail);
-  for (std::size_t i = 0; i < servers.size(); ++i) statement.Bind(firstIndex + static_cast<int>(i), servers[i]);
-  return statement;
-}
-
-std::vector<ShareQueue::Pending> ShareQueue::Due(std::span<const std::string> servers, std::int64_t now,
-                                                 std::size_t limit) {
+std::vector<ShareQueue::Pending> ShareQueue::Due(const std::string& server, std::int64_t now, std::size_t limit) {
   std::vector<Pending> due;
-  if (servers.empty() || limit == 0) return due;
-  share_sql::Statement statement = PrepareForServers(
-      "SELECT id, server, body, attempts FROM frames WHERE state = 0 AND next_try <= ?1 AND", servers, 3,
-      " ORDER BY id LIMIT ?2");
-  statement.Bind(1, now).Bind(2, static_cast<std::int64_t>(limit));
-  while (statement.Step() == SQLITE_ROW) {
-    due.push_back({statement.Int(0), statement.Text(1), statement.Text(2), statement.Int(3)});
-  }
+  if (limit == 0) return due;
+  due_.Bind(1, server).Bind(2, now).Bind(3, static_cast<std::int64_t>(limit));
+  while (due_.Step() == SQLITE_ROW) due.push_back({due_.Int(0), server, due_.Text(1), due_.Int(2)});
+  due_.Reset();
   return due;
 }
 
-std::optional<std::int64_t> ShareQueue::NextTry(std::span<const std::string> servers) {
-  if (servers.empty()) return std::nullopt;
-  share_sql::Statement statement =
-      PrepareForServers("SELECT min(next_try) FROM frames WHERE state = 0 AND", servers, 1, "");
-  if (statement.Step() != SQLITE_ROW || statement.IsNull(0)) return std::nullopt;
-  return statement.Int(0);
+std::optional<std::int64_t> ShareQueue::NextTry(const std::string& server) {
+  nextTry_.Bind(1, server);
+  std::optional<std::int64_t> next;
+  if (nextTry_.Step() == SQLITE_ROW && !nextTry_.IsNull(0)) next = nextTry_.Int(0);
+  nextTry_.Reset();
+  return next;
 }
 
 bool ShareQueue::HoldServer(const std::string& server, std::int64_t until) {

@@ -72,10 +72,11 @@ class ShareQueue {
   // and state are reported. False (and Error()) when nothing was stored.
   bool Enqueue(std::span<const NewFrame> frames, std::int64_t now, std::vector<Enqueued>& result);
 
-  // Waiting frames of `servers` due at `now`, oldest first, at most `limit`.
-  std::vector<Pending> Due(std::span<const std::string> servers, std::int64_t now, std::size_t limit);
-  // The earliest next try among the waiting frames of `servers`.
-  std::optional<std::int64_t> NextTry(std::span<const std::string> servers);
+  // Waiting frames of `server` due at `now`, earliest next try first, then
+  // oldest first; at most `limit`.
+  std::vector<Pending> Due(const std::string& server, std::int64_t now, std::size_t limit);
+  // The earliest next try among the waiting frames of `server`.
+  std::optional<std::int64_t> NextTry(const std::string& server);
   // Holds every waiting frame of `server` until at least `until`.
   bool HoldServer(const std::string& server, std::int64_t until);
 
@@ -90,11 +91,10 @@ class ShareQueue {
 
  private:
   ShareQueue() = default;
-  // `head` "server IN (?first, ...)" `tail`, the servers bound.
-  share_sql::Statement PrepareForServers(const std::string& head, std::span<const std::string> servers,
-                                         int firstIndex, const std::string& tail);
 
   share_sql::Database db_;
+  share_sql::Statement due_;
+  share_sql::Statement nextTry_;
   share_sql::Statement insert_;
   share_sql::Statement find_;
   share_sql::Statement delivered_;

@@ -100,9 +100,8 @@ void ShareSender::Pump() {
     // A server that failed gets one frame at a time until it takes one.
     const int room = state.failuresInARow > 0 ? std::min(freeSlots, 1 - state.inFlight) : freeSlots;
     if (room <= 0) continue;
-    const std::span<const std::string> one(&server, 1);
     int sent = 0;
-    for (const ShareQueue::Pending& frame : queue_.Due(one, now, static_cast<std::size_t>(room + state.inFlight))) {
+    for (const ShareQueue::Pending& frame : queue_.Due(server, now, static_cast<std::size_t>(room + state.inFlight))) {
       if (sent == room) break;
       if (inFlight_.count(frame.id) != 0) continue;
       Send(frame);
@@ -113,7 +112,7 @@ void ShareSender::Pump() {
   std::optional<std::int64_t> wake;
   for (const ShareServer& server : servers_) {
     if (givenUp_.count(server.url) != 0) continue;
-    std::optional<std::int64_t> next = queue_.NextTry(std::span(&server.url, 1));
+    std::optional<std::int64_t> next = queue_.NextTry(server.url);
     if (!next) continue;
     const auto state = serverStates_.find(server.url);
     if (state != serverStates_.end()) next = std::max(*next, state->second.holdUntil);

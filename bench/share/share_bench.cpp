@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,26 +37,43 @@ std::vector<ShareQueue::NewFrame> Frames(const std::string& server) {
   return frames;
 }
 
-struct Folder {
-  Folder() {
-    path = std::filesystem::temp_directory_path() / ("tavin1-share-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
+// An empty queue in a folder of its own, removed afterwards.
+class FreshQueue {
+ public:
+  FreshQueue() {
+    folder_ = std::filesystem::temp_directory_path() / ("tavin1-share-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::string error;
+    queue_ = ShareQueue::Open((folder_ / "queue.sqlite").string(), error);
   }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
+  ~FreshQueue() {
+    queue_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  // False when the queue could not be made or written.
+  bool Fill(const std::vector<ShareQueue::NewFrame>& frames) {
+    std::vector<ShareQueue::Enqueued> found;
+    return queue_ && queue_->Enqueue(frames, 0, found);
+  }
+  ShareQueue& Queue() { return *queue_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<ShareQueue> queue_;
 };
 
 void BM_QueueFrames(benchmark::State& state) {
   const std::vector<ShareQueue::NewFrame> frames = Frames("http://127.0.0.1:9/api/telemetry/");
   for (auto _ : state) {
     state.PauseTiming();
-    Folder folder;
-    std::string error;
-    auto queue = ShareQueue::Open((folder.path / "queue.sqlite").string(), error);
-    std::vector<ShareQueue::Enqueued> found;
+    {
+      FreshQueue queue;
+      state.ResumeTiming();
+      if (!queue.Fill(frames)) state.SkipWithError("queue not written");
+      state.PauseTiming();
+    }
     state.ResumeTiming();
-    if (!queue || !queue->Enqueue(frames, 0, found)) state.SkipWithError("queue not written");
   }
   state.counters["frames_per_second"] =
       benchmark::Counter(static_cast<double>(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
@@ -69,25 +87,26 @@ void BM_DrainQueueToLoopbackServer(benchmark::State& state) {
   double slowest = 1e9;
   for (auto _ : state) {
     state.PauseTiming();
-    Folder folder;
-    std::string error;
-    auto queue = ShareQueue::Open((folder.path / "queue.sqlite").string(), error);
-    std::vector<ShareQueue::Enqueued> found;
-    if (!queue || !queue->Enqueue(frames, 0, found)) {
-      state.SkipWithError("queue not written");
-      break;
+    {
+      FreshQueue queue;
+      if (!queue.Fill(frames)) {
+        state.SkipWithError("queue not written");
+        break;
+      }
+      ShareSender sender(queue.Queue(), {{url, ""}}, ShareSenderOptions{});
+      QEventLoop loop;
+      QObject::connect(&sender, &ShareSender::Drained, &loop, &QEventLoop::quit);
+      const auto start = std::chrono::steady_clock::now();
+      state.ResumeTiming();
+      sender.Wake();
+      loop.exec();
+      state.PauseTiming();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      slowest = std::min(slowest, kFrames / seconds);
+      if (queue.Queue().Count(ShareQueue::State::Delivered) != kFrames) {
+        state.SkipWithError("not every frame delivered");
+      }
     }
-    ShareSender sender(*queue, {{url, ""}}, ShareSenderOptions{});
-    QEventLoop loop;
-    QObject::connect(&sender, &ShareSender::Drained, &loop, &QEventLoop::quit);
-    const auto start = std::chrono::steady_clock::now();
-    state.ResumeTiming();
-    sender.Wake();
-    loop.exec();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
-    slowest = std::min(slowest, kFrames / seconds);
-    if (queue->Count(ShareQueue::State::Delivered) != kFrames) state.SkipWithError("not every frame delivered");
     state.ResumeTiming();
   }
   state.counters["frames_per_second"] =

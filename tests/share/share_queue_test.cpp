@@ -76,8 +76,7 @@ TEST_F(ShareQueueTest, WaitingFramesComeDueInOrderAndOutcomesSurviveAReopen) {
     const std::vector<ShareQueue::NewFrame> frames{Frame("http://a/", 1), Frame("http://a/", 2),
                                                    Frame("http://b/", 3)};
     ASSERT_TRUE(queue->Enqueue(frames, 1000, found));
-    const std::vector<std::string> onlyA{"http://a/"};
-    const auto due = queue->Due(onlyA, 1000, 10);
+    const auto due = queue->Due("http://a/", 1000, 10);
     ASSERT_EQ(due.size(), 2u);
     EXPECT_EQ(due[0].id, found[0].id);
     EXPECT_EQ(due[0].body, "frame=1");
@@ -85,15 +84,15 @@ TEST_F(ShareQueueTest, WaitingFramesComeDueInOrderAndOutcomesSurviveAReopen) {
     // holds the others.
     ASSERT_TRUE(queue->Record(std::vector<ShareQueue::Outcome>{{found[0].id, State::Waiting, 5000, "HTTP 503"}}, 1500));
     ASSERT_TRUE(queue->HoldServer("http://a/", 5000));
-    EXPECT_TRUE(queue->Due(onlyA, 4999, 10).empty());
-    EXPECT_EQ(queue->NextTry(onlyA), 5000);
+    EXPECT_TRUE(queue->Due("http://a/", 4999, 10).empty());
+    EXPECT_EQ(queue->NextTry("http://a/"), 5000);
     ASSERT_TRUE(queue->Record(std::vector<ShareQueue::Outcome>{{found[2].id, State::Refused, 0, "HTTP 401: no"}}, 1600));
   }
   auto queue = OpenQueue();
-  const std::vector<std::string> both{"http://a/", "http://b/"};
-  const auto due = queue->Due(both, 5000, 10);
+  const auto due = queue->Due("http://a/", 5000, 10);
   ASSERT_EQ(due.size(), 2u);
   EXPECT_EQ(due[0].attempts, 1);
+  EXPECT_TRUE(queue->Due("http://b/", 5000, 10).empty());
   const auto refused = queue->Refused(10);
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].server, "http://b/");
