@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "export/export_result.h"
+#include "share/message_text.h"
 
 namespace tavin1 {
 namespace {
@@ -18,8 +18,6 @@ bool IsLoopbackHost(const QString& host) {
   const QHostAddress address(host);
   return !address.isNull() && address.isLoopback();
 }
-
-std::string Quoted(std::string_view text) { return "\"" + PrintableName(text) + "\""; }
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) {
@@ -42,15 +40,15 @@ std::string ServerUrlProblem(std::string_view url, bool withToken) {
   const QUrl parsed = ParsedUrl(url);
   const QString scheme = parsed.scheme().toLower();
   if (!parsed.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
-    return "The server address " + Quoted(url) + " is not valid: give an http or https URL, e.g. " +
+    return "The server address " + QuotedForMessage(url) + " is not valid: give an http or https URL, e.g. " +
            std::string(kSatnogsDbUrl) + ".";
   }
-  if (parsed.host().isEmpty()) return "The server address " + Quoted(url) + " names no host.";
+  if (parsed.host().isEmpty()) return "The server address " + QuotedForMessage(url) + " names no host.";
   if (!parsed.userInfo().isEmpty()) {
-    return "The server address " + Quoted(url) + " holds a user name or password: give a token instead.";
+    return "The server address " + QuotedForMessage(url) + " holds a user name or password: give a token instead.";
   }
   if (withToken && scheme == QStringLiteral("http") && !IsLoopbackHost(parsed.host())) {
-    return "A token is sent over https only: " + Quoted(url) + " is plain http.";
+    return "A token is sent over https only: " + QuotedForMessage(url) + " is plain http.";
   }
   return {};
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "export/export_result.h"
+#include "share/message_text.h"
 
 #ifndef TAVIN1_VERSION
 #error "TAVIN1_VERSION comes from project(VERSION)"
@@ -15,8 +15,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string Quoted(std::string_view text) { return "\"" + PrintableName(text) + "\""; }
 
 // Decimal degrees as the user wrote them, with a point; no exponent, no
 // infinity, no "nan", no blanks inside.
@@ -100,7 +98,7 @@ std::string CallSignProblem(std::string_view callSign) {
     }
   }
   if (valid && letter && digit && base.size() >= 3 && base.size() <= 16) return {};
-  return "The call sign " + Quoted(callSign) +
+  return "The call sign " + QuotedForMessage(callSign) +
          " is not valid: use letters and digits (at least one of each), \"/\" between parts and "
          "an optional -SSID, e.g. DL1ABC-2.";
 }
@@ -110,7 +108,7 @@ std::string NoradIdProblem(std::string_view noradId) {
   bool digits = noradId.size() <= 9 && noradId.front() != '0';
   for (const char c : noradId) digits = digits && IsDigit(c);
   if (digits) return {};
-  return "The catalogue number " + Quoted(noradId) +
+  return "The catalogue number " + QuotedForMessage(noradId) +
          " is not valid: give the satellite's NORAD number, digits only, e.g. 99999.";
 }
 
@@ -144,7 +142,7 @@ ParsedLocation ParseLocation(std::string_view text) {
     longitude = ParseDegrees(text.substr(comma + 1));
   }
   if (!latitude || !longitude) {
-    result.problem = "The location " + Quoted(text) +
+    result.problem = "The location " + QuotedForMessage(text) +
                      " is not valid: give latitude and longitude in decimal degrees, north and east "
                      "positive, e.g. 50.12,8.25.";
     return result;
