@@ -14,6 +14,7 @@
 #include "cli/tool_messages.h"
 #include "export/export_result.h"
 #include "ingest/kiss_log_file.h"
+#include "process/standard_streams.h"
 #include "share/log_frames.h"
 #include "share/queue_folder.h"
 #include "share/share_sender.h"
@@ -279,6 +280,7 @@ int Run(const Arguments& args, const StationSettings& station, const std::vector
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!OpenClosedStandardStreams()) return kExitFailed;
   Arguments args;
   if (const std::optional<int> exit = ParseArguments(argc, argv, args)) return *exit;
   StationSettings station;
