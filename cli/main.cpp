@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/tool_messages.h"
 #include "export/atomic_file.h"
 #include "export/csv_batch.h"
 #include "export/export_result.h"
@@ -55,18 +56,9 @@ constexpr std::string_view kHelpText =
     "\n"
     "Example: tavin1-csv -o pass.csv logs/pass1.kss logs/pass2.kss\n";
 
-void PrintError(const std::string& text) {
-  std::string line(kProgram);
-  line += ": ";
-  line += text;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void PrintError(const std::string& text) { tavin1::PrintToolError(kProgram, text); }
 
-int UsageError(const std::string& text) {
-  PrintError(text + "; try 'tavin1-csv --help'");
-  return kExitUsage;
-}
+int UsageError(const std::string& text) { return tavin1::ToolUsageError(kProgram, text); }
 
 struct Arguments {
   std::optional<std::string> output;  // none: standard output
