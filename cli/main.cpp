@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/csv_batch.h"
+#include "cli/temp_file_guard.h"
 #include "export/atomic_file.h"
 #include "export/export_names.h"
 #include "export/export_result.h"
@@ -132,48 +133,9 @@ class StdoutWriter final : public tavin1::CsvBlockWriter {
   std::string error;
 };
 
+using tavin1::GuardTempFile;
 using tavin1::PrintableName;
-
-// An interrupted run must not leave its half-written temporary file behind.
-// Needed only where the file system cannot make unnamed files.
-char g_tempPath[4096];
-
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,
-                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-
-extern "C" void RemoveTempAndDie(int signal) {
-  if (g_tempPath[0] != '\0') ::unlink(g_tempPath);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void GuardTempFile(const std::string& tempPath) {
-  if (tempPath.empty() || tempPath.size() >= sizeof g_tempPath) return;
-  std::memcpy(g_tempPath, tempPath.c_str(), tempPath.size() + 1);
-  struct sigaction action {};
-  action.sa_handler = RemoveTempAndDie;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) {
-    struct sigaction old {};
-    // A signal the caller chose to ignore stays ignored.
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-void ReleaseTempFile() {
-  if (g_tempPath[0] == '\0') return;
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == RemoveTempAndDie) {
-      sigaction(signal, &action, nullptr);
-    }
-  }
-  g_tempPath[0] = '\0';
-}
+using tavin1::ReleaseTempFile;
 
 class Reporter final : public tavin1::CsvBatchObserver {
  public:
