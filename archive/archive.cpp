@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 
 #include "archive/archive_messages.h"
 #include "archive/frame_fields.h"
@@ -75,7 +76,7 @@ CREATE TABLE sources(
   UNIQUE(kind, name, station));
 CREATE TABLE frames(
   id INTEGER PRIMARY KEY,
-  hash INTEGER NOT NULL UNIQUE,
+  seq INTEGER NOT NULL,
   bytes BLOB NOT NULL,
   received INTEGER,
   received_text BLOB NOT NULL,
@@ -83,11 +84,13 @@ CREATE TABLE frames(
   uptime INTEGER NOT NULL,
   source INTEGER NOT NULL,
   position INTEGER NOT NULL);
-CREATE INDEX frames_untimed ON frames(id) WHERE received IS NULL;
-CREATE TABLE frame_sources(
+CREATE INDEX frames_untimed ON frames(seq) WHERE received IS NULL;
+CREATE TABLE other_sources(
   frame INTEGER NOT NULL,
   source INTEGER NOT NULL,
   PRIMARY KEY(frame, source)) WITHOUT ROWID;
+CREATE TABLE counters(next_seq INTEGER NOT NULL);
+INSERT INTO counters VALUES(1);
 )sql";
 
 // Version 2: the channel fields of every timed frame, clustered by receive
@@ -95,9 +98,10 @@ CREATE TABLE frame_sources(
 constexpr const char* kCreateVersion2 = R"sql(
 CREATE TABLE history(
   received INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
   frame INTEGER NOT NULL,
   fields BLOB NOT NULL,
-  PRIMARY KEY(received, frame)) WITHOUT ROWID;
+  PRIMARY KEY(received, seq)) WITHOUT ROWID;
 )sql";
 
 FrameBuffer BufferOf(std::span<const std::uint8_t> bytes) {
@@ -113,10 +117,10 @@ std::vector<std::uint8_t> FieldsOf(std::span<const std::uint8_t> bytes) {
 }
 
 void FillHistory(Connection& db) {
-  Statement select(db.Handle(), "SELECT id, bytes, received FROM frames WHERE received IS NOT NULL");
-  Statement insert(db.Handle(), "INSERT OR IGNORE INTO history(received, frame, fields) VALUES(?1, ?2, ?3)");
+  Statement select(db.Handle(), "SELECT id, seq, bytes, received FROM frames WHERE received IS NOT NULL");
+  Statement insert(db.Handle(), "INSERT OR IGNORE INTO history(received, seq, frame, fields) VALUES(?1, ?2, ?3, ?4)");
   while (select.Step()) {
-    insert.Bind(1, select.Int(2)).Bind(2, select.Int(0)).BindBlob(3, FieldsOf(select.Blob(1))).Run();
+    insert.Bind(1, select.Int(3)).Bind(2, select.Int(1)).Bind(3, select.Int(0)).BindBlob(4, FieldsOf(select.Blob(2))).Run();
   }
 }
 
@@ -154,24 +158,31 @@ struct Archive::Statements {
   explicit Statements(sqlite3* db)
       : insertSource(db, "INSERT OR IGNORE INTO sources(kind, name, station) VALUES(?1, ?2, ?3)"),
         selectSource(db, "SELECT id FROM sources WHERE kind = ?1 AND name = ?2 AND station = ?3"),
+        selectSeq(db, "SELECT next_seq FROM counters"),
+        updateSeq(db, "UPDATE counters SET next_seq = ?1"),
         insertFrame(db,
-                    "INSERT INTO frames(hash, bytes, received, received_text, obc_time, uptime, source, position) "
-                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(hash) DO NOTHING"),
-        selectByHash(db, "SELECT id, bytes, received FROM frames WHERE hash = ?1"),
-        insertLink(db, "INSERT OR IGNORE INTO frame_sources(frame, source) VALUES(?1, ?2)"),
-        insertHistory(db, "INSERT INTO history(received, frame, fields) VALUES(?1, ?2, ?3)"),
-        deleteHistory(db, "DELETE FROM history WHERE received = ?1 AND frame = ?2"),
+                    "INSERT INTO frames(id, seq, bytes, received, received_text, obc_time, uptime, source, position) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(id) DO NOTHING"),
+        selectFrame(db, "SELECT bytes, received, seq, source FROM frames WHERE id = ?1"),
+        insertOther(db, "INSERT OR IGNORE INTO other_sources(frame, source) VALUES(?1, ?2)"),
+        deleteOther(db, "DELETE FROM other_sources WHERE frame = ?1 AND source = ?2"),
+        insertHistory(db, "INSERT INTO history(received, seq, frame, fields) VALUES(?1, ?2, ?3, ?4)"),
+        deleteHistory(db, "DELETE FROM history WHERE received = ?1 AND seq = ?2"),
         updateTime(db,
                    "UPDATE frames SET received = ?2, received_text = ?3, source = ?4, position = ?5 WHERE id = ?1") {}
 
   Statement insertSource;
   Statement selectSource;
+  Statement selectSeq;
+  Statement updateSeq;
   Statement insertFrame;
-  Statement selectByHash;
-  Statement insertLink;
+  Statement selectFrame;
+  Statement insertOther;
+  Statement deleteOther;
   Statement insertHistory;
   Statement deleteHistory;
   Statement updateTime;
+  std::int64_t nextSeq = 0;
 };
 
 Archive::Archive(std::string path) : path_(std::move(path)) {}
@@ -239,6 +250,9 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
       // last commits on a power cut, never the file's consistency.
       db.Execute("PRAGMA synchronous = NORMAL");
       db.Execute("PRAGMA cache_size = -65536");
+      // Fewer, larger checkpoints: an import touches the same pages of the
+      // frame table again and again within a few batches.
+      db.Execute("PRAGMA wal_autocheckpoint = 8192");
       Transaction transaction(db);
       // Read again under the lock: another process may have just created or
       // upgraded the file.
@@ -311,7 +325,11 @@ bool Archive::Add(const SourceRef& source, std::span<const IncomingFrame> frames
   try {
     Transaction transaction(db_);
     const std::int64_t sourceId = SourceId(source);
+    Statements& s = *statements_;
+    s.nextSeq = s.selectSeq.Step() ? s.selectSeq.Int(0) : 1;
+    s.selectSeq.Reset();
     for (const IncomingFrame& frame : frames) AddOne(sourceId, frame, batch);
+    s.updateSeq.Bind(1, s.nextSeq).Run();
     transaction.Commit();
   } catch (const std::exception& error) {
     return Fail(error);
@@ -328,63 +346,73 @@ void Archive::AddOne(std::int64_t sourceId, const IncomingFrame& frame, AddCount
   std::array<std::uint8_t, 256> fields{};
   const std::span<std::uint8_t> packed(fields.data(), ArchiveFieldLayout().size);
 
-  std::int64_t hash = FrameHash(frame.bytes);
+  // The frame's id is the hash of its bytes, so finding it needs no index of
+  // its own; another frame of the same hash takes the next probe.
+  std::int64_t id = FrameHash(frame.bytes);
   for (;;) {
-    s.insertFrame.Bind(1, hash).BindBlob(2, frame.bytes);
+    s.insertFrame.Bind(1, id).Bind(2, s.nextSeq).BindBlob(3, frame.bytes);
     if (frame.received) {
-      s.insertFrame.Bind(3, *frame.received);
+      s.insertFrame.Bind(4, *frame.received);
     } else {
-      s.insertFrame.BindNull(3);
+      s.insertFrame.BindNull(4);
     }
-    s.insertFrame.BindBlob(4, frame.receiveText)
-        .Bind(5, ReadUInt32LE(buffer, 18))
-        .Bind(6, ReadUInt32LE(buffer, 22))
-        .Bind(7, sourceId)
-        .Bind(8, static_cast<std::int64_t>(frame.position))
+    s.insertFrame.BindBlob(5, frame.receiveText)
+        .Bind(6, ReadUInt32LE(buffer, 18))
+        .Bind(7, ReadUInt32LE(buffer, 22))
+        .Bind(8, sourceId)
+        .Bind(9, static_cast<std::int64_t>(frame.position))
         .Run();
     if (sqlite3_changes(db) == 1) {
-      const std::int64_t id = sqlite3_last_insert_rowid(db);
-      s.insertLink.Bind(1, id).Bind(2, sourceId).Run();
       if (frame.received) {
         PackFrameFields(buffer, packed);
-        s.insertHistory.Bind(1, *frame.received).Bind(2, id).BindBlob(3, packed).Run();
+        s.insertHistory.Bind(1, *frame.received).Bind(2, s.nextSeq).Bind(3, id).BindBlob(4, packed).Run();
       }
+      ++s.nextSeq;
       ++counts.added;
       return;
     }
-    s.selectByHash.Bind(1, hash);
-    if (!s.selectByHash.Step()) throw ArchiveError(SQLITE_INTERNAL, "a frame vanished while it was added");
-    const std::span<const std::uint8_t> stored = s.selectByHash.Blob(1);
-    if (stored.size() == frame.bytes.size() && std::equal(stored.begin(), stored.end(), frame.bytes.begin())) {
-      const std::int64_t id = s.selectByHash.Int(0);
-      const std::optional<std::int64_t> received =
-          s.selectByHash.IsNull(2) ? std::nullopt : std::optional(s.selectByHash.Int(2));
-      s.selectByHash.Reset();
+    s.selectFrame.Bind(1, id);
+    if (!s.selectFrame.Step()) throw ArchiveError(SQLITE_INTERNAL, "a frame vanished while it was added");
+    const std::span<const std::uint8_t> stored = s.selectFrame.Blob(0);
+    if (stored.size() == frame.bytes.size() && std::equal(stored.begin(), stored.end(), frame.bytes.begin())) break;
+    s.selectFrame.Reset();
+    id = ProbeFrameHash(id);
+  }
 
-      s.insertLink.Bind(1, id).Bind(2, sourceId).Run();
-      const bool newSource = sqlite3_changes(db) == 1;
-      const bool earlier = frame.received && (!received || *frame.received < *received);
-      if (earlier) {
-        s.updateTime.Bind(1, id)
-            .Bind(2, *frame.received)
-            .BindBlob(3, frame.receiveText)
-            .Bind(4, sourceId)
-            .Bind(5, static_cast<std::int64_t>(frame.position))
-            .Run();
-        if (received) s.deleteHistory.Bind(1, *received).Bind(2, id).Run();
-        PackFrameFields(buffer, packed);
-        s.insertHistory.Bind(1, *frame.received).Bind(2, id).BindBlob(3, packed).Run();
-        ++counts.earlier;
-      }
-      if (newSource) {
-        ++counts.newSource;
-      } else if (!earlier) {
-        ++counts.known;
-      }
-      return;
+  const std::optional<std::int64_t> received =
+      s.selectFrame.IsNull(1) ? std::nullopt : std::optional(s.selectFrame.Int(1));
+  const std::int64_t seq = s.selectFrame.Int(2);
+  const std::int64_t firstSource = s.selectFrame.Int(3);
+  s.selectFrame.Reset();
+
+  // The source of the earliest receive time is kept in the frame's row, the
+  // others beside it.
+  bool newSource = false;
+  if (firstSource != sourceId) {
+    s.insertOther.Bind(1, id).Bind(2, sourceId).Run();
+    newSource = sqlite3_changes(db) == 1;
+  }
+  const bool earlier = frame.received && (!received || *frame.received < *received);
+  if (earlier) {
+    if (firstSource != sourceId) {
+      s.deleteOther.Bind(1, id).Bind(2, sourceId).Run();
+      s.insertOther.Bind(1, id).Bind(2, firstSource).Run();
     }
-    s.selectByHash.Reset();
-    hash = ProbeFrameHash(hash);
+    s.updateTime.Bind(1, id)
+        .Bind(2, *frame.received)
+        .BindBlob(3, frame.receiveText)
+        .Bind(4, sourceId)
+        .Bind(5, static_cast<std::int64_t>(frame.position))
+        .Run();
+    if (received) s.deleteHistory.Bind(1, *received).Bind(2, seq).Run();
+    PackFrameFields(buffer, packed);
+    s.insertHistory.Bind(1, *frame.received).Bind(2, seq).Bind(3, id).BindBlob(4, packed).Run();
+    ++counts.earlier;
+  }
+  if (newSource) {
+    ++counts.newSource;
+  } else if (!earlier) {
+    ++counts.known;
   }
 }
 
@@ -445,15 +473,19 @@ std::optional<ArchiveStats> Archive::Stats() {
     const std::optional<std::vector<Pass>> passes = Passes(kNoLowerBound, kNoUpperBound);
     if (!passes) return std::nullopt;
     stats.passes = passes->size();
-    Statement sources(db_.Handle(),
-                      "SELECT s.kind, s.name, s.station, (SELECT count(*) FROM frame_sources l WHERE l.source = s.id) "
-                      "FROM sources s ORDER BY s.id");
+    std::map<std::int64_t, std::uint64_t> framesOf;
+    for (const char* sql : {"SELECT source, count(*) FROM frames GROUP BY source",
+                            "SELECT source, count(*) FROM other_sources GROUP BY source"}) {
+      Statement counts(db_.Handle(), sql);
+      while (counts.Step()) framesOf[counts.Int(0)] += static_cast<std::uint64_t>(counts.Int(1));
+    }
+    Statement sources(db_.Handle(), "SELECT id, kind, name, station FROM sources ORDER BY id");
     while (sources.Step()) {
       SourceStats source;
-      source.source.kind = static_cast<SourceKind>(sources.Int(0));
-      source.source.name = sources.Bytes(1);
-      source.source.station = sources.Bytes(2);
-      source.frames = static_cast<std::uint64_t>(sources.Int(3));
+      source.source.kind = static_cast<SourceKind>(sources.Int(1));
+      source.source.name = sources.Bytes(2);
+      source.source.station = sources.Bytes(3);
+      source.frames = framesOf[sources.Int(0)];
       stats.sources.push_back(std::move(source));
     }
     return stats;
@@ -509,12 +541,12 @@ bool Archive::ExportCsv(std::optional<std::int64_t> from, std::optional<std::int
     // while another process imports.
     db_.Execute("BEGIN");
     if (!from && !to) {
-      Statement untimed(db_.Handle(), "SELECT received_text, bytes FROM frames WHERE received IS NULL ORDER BY id");
+      Statement untimed(db_.Handle(), "SELECT received_text, bytes FROM frames WHERE received IS NULL ORDER BY seq");
       writeRows(untimed);
     }
     Statement timed(db_.Handle(),
                     "SELECT f.received_text, f.bytes FROM history h JOIN frames f ON f.id = h.frame "
-                    "WHERE h.received >= ?1 AND h.received < ?2 ORDER BY h.received, h.frame");
+                    "WHERE h.received >= ?1 AND h.received < ?2 ORDER BY h.received, h.seq");
     timed.Bind(1, from.value_or(kNoLowerBound)).Bind(2, to.value_or(kNoUpperBound));
     writeRows(timed);
     db_.Execute("COMMIT");

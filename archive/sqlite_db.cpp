@@ -70,9 +70,10 @@ Statement& Statement::BindNull(int index) {
 }
 
 Statement& Statement::BindBlob(int index, std::span<const std::uint8_t> bytes) {
-  // A zero-length blob, not NULL, when the span is empty.
+  // A zero-length blob, not NULL, when the span is empty. Not copied: every
+  // caller keeps the bytes until the statement has run.
   Check(db_, sqlite3_bind_blob64(stmt_, index, bytes.empty() ? "" : static_cast<const void*>(bytes.data()),
-                                 bytes.size(), SQLITE_TRANSIENT));
+                                 bytes.size(), SQLITE_STATIC));
   return *this;
 }
 
@@ -81,7 +82,7 @@ Statement& Statement::BindBlob(int index, std::string_view bytes) {
 }
 
 Statement& Statement::BindText(int index, std::string_view text) {
-  Check(db_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  Check(db_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
   return *this;
 }
 
@@ -101,10 +102,8 @@ void Statement::Run() {
   Reset();
 }
 
-void Statement::Reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
+// Bindings stay: each use binds every parameter again.
+void Statement::Reset() { sqlite3_reset(stmt_); }
 
 std::span<const std::uint8_t> Statement::Blob(int column) const {
   const void* data = sqlite3_column_blob(stmt_, column);

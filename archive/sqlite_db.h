@@ -54,6 +54,8 @@ class Statement {
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
 
+  // Blobs and texts are not copied: keep them alive until the statement
+  // has been stepped.
   Statement& Bind(int index, std::int64_t value);
   Statement& BindNull(int index);
   Statement& BindBlob(int index, std::span<const std::uint8_t> bytes);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/export/temp_folder.h"  // ReadFileBytes
+
 extern char** environ;
 
 namespace tavin1::testing {
@@ -22,11 +24,6 @@ struct ToolRun {
   std::string out;  // empty when standard output went to a given path
   std::string err;  // empty when standard error went to a given path
 };
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs `program` with `args` and the locale variables of `locale` only (the
 // test's own LC_* and LANG are dropped). Standard output and standard error go
