@@ -76,7 +76,7 @@ CREATE TABLE sources(
   UNIQUE(kind, name, station));
 CREATE TABLE frames(
   id INTEGER PRIMARY KEY,
-  seq INTEGER NOT NULL,
+  hash INTEGER NOT NULL UNIQUE,
   bytes BLOB NOT NULL,
   received INTEGER,
   received_text BLOB NOT NULL,
@@ -84,13 +84,11 @@ CREATE TABLE frames(
   uptime INTEGER NOT NULL,
   source INTEGER NOT NULL,
   position INTEGER NOT NULL);
-CREATE INDEX frames_untimed ON frames(seq) WHERE received IS NULL;
+CREATE INDEX frames_untimed ON frames(id) WHERE received IS NULL;
 CREATE TABLE other_sources(
   frame INTEGER NOT NULL,
   source INTEGER NOT NULL,
   PRIMARY KEY(frame, source)) WITHOUT ROWID;
-CREATE TABLE counters(next_seq INTEGER NOT NULL);
-INSERT INTO counters VALUES(1);
 )sql";
 
 // Version 2: the channel fields of every timed frame, clustered by receive
@@ -98,10 +96,9 @@ INSERT INTO counters VALUES(1);
 constexpr const char* kCreateVersion2 = R"sql(
 CREATE TABLE history(
   received INTEGER NOT NULL,
-  seq INTEGER NOT NULL,
   frame INTEGER NOT NULL,
   fields BLOB NOT NULL,
-  PRIMARY KEY(received, seq)) WITHOUT ROWID;
+  PRIMARY KEY(received, frame)) WITHOUT ROWID;
 )sql";
 
 FrameBuffer BufferOf(std::span<const std::uint8_t> bytes) {
@@ -117,10 +114,10 @@ std::vector<std::uint8_t> FieldsOf(std::span<const std::uint8_t> bytes) {
 }
 
 void FillHistory(Connection& db) {
-  Statement select(db.Handle(), "SELECT id, seq, bytes, received FROM frames WHERE received IS NOT NULL");
-  Statement insert(db.Handle(), "INSERT OR IGNORE INTO history(received, seq, frame, fields) VALUES(?1, ?2, ?3, ?4)");
+  Statement select(db.Handle(), "SELECT id, bytes, received FROM frames WHERE received IS NOT NULL");
+  Statement insert(db.Handle(), "INSERT OR IGNORE INTO history(received, frame, fields) VALUES(?1, ?2, ?3)");
   while (select.Step()) {
-    insert.Bind(1, select.Int(3)).Bind(2, select.Int(1)).Bind(3, select.Int(0)).BindBlob(4, FieldsOf(select.Blob(2))).Run();
+    insert.Bind(1, select.Int(2)).Bind(2, select.Int(0)).BindBlob(3, FieldsOf(select.Blob(1))).Run();
   }
 }
 
@@ -158,23 +155,19 @@ struct Archive::Statements {
   explicit Statements(sqlite3* db)
       : insertSource(db, "INSERT OR IGNORE INTO sources(kind, name, station) VALUES(?1, ?2, ?3)"),
         selectSource(db, "SELECT id FROM sources WHERE kind = ?1 AND name = ?2 AND station = ?3"),
-        selectSeq(db, "SELECT next_seq FROM counters"),
-        updateSeq(db, "UPDATE counters SET next_seq = ?1"),
         insertFrame(db,
-                    "INSERT INTO frames(id, seq, bytes, received, received_text, obc_time, uptime, source, position) "
-                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(id) DO NOTHING"),
-        selectFrame(db, "SELECT bytes, received, seq, source FROM frames WHERE id = ?1"),
+                    "INSERT INTO frames(hash, bytes, received, received_text, obc_time, uptime, source, position) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(hash) DO NOTHING"),
+        selectFrame(db, "SELECT bytes, received, id, source FROM frames WHERE hash = ?1"),
         insertOther(db, "INSERT OR IGNORE INTO other_sources(frame, source) VALUES(?1, ?2)"),
         deleteOther(db, "DELETE FROM other_sources WHERE frame = ?1 AND source = ?2"),
-        insertHistory(db, "INSERT INTO history(received, seq, frame, fields) VALUES(?1, ?2, ?3, ?4)"),
-        deleteHistory(db, "DELETE FROM history WHERE received = ?1 AND seq = ?2"),
+        insertHistory(db, "INSERT INTO history(received, frame, fields) VALUES(?1, ?2, ?3)"),
+        deleteHistory(db, "DELETE FROM history WHERE received = ?1 AND frame = ?2"),
         updateTime(db,
                    "UPDATE frames SET received = ?2, received_text = ?3, source = ?4, position = ?5 WHERE id = ?1") {}
 
   Statement insertSource;
   Statement selectSource;
-  Statement selectSeq;
-  Statement updateSeq;
   Statement insertFrame;
   Statement selectFrame;
   Statement insertOther;
@@ -182,7 +175,6 @@ struct Archive::Statements {
   Statement insertHistory;
   Statement deleteHistory;
   Statement updateTime;
-  std::int64_t nextSeq = 0;
 };
 
 Archive::Archive(std::string path) : path_(std::move(path)) {}
@@ -244,14 +236,16 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
       PragmaInt(db, "SELECT count(*) FROM sqlite_schema");
     }
 
+    db.Execute("PRAGMA cache_size = -65536");
+    // Pages are read straight from the mapped file instead of copied in.
+    db.Execute("PRAGMA mmap_size = 1073741824");
     if (access == Access::ReadWrite) {
       db.Execute("PRAGMA journal_mode = WAL");
       // In WAL mode a commit survives a killed process; NORMAL only risks the
       // last commits on a power cut, never the file's consistency.
       db.Execute("PRAGMA synchronous = NORMAL");
-      db.Execute("PRAGMA cache_size = -65536");
       // Fewer, larger checkpoints: an import touches the same pages of the
-      // frame table again and again within a few batches.
+      // hash index again and again within a few batches.
       db.Execute("PRAGMA wal_autocheckpoint = 8192");
       Transaction transaction(db);
       // Read again under the lock: another process may have just created or
@@ -325,11 +319,7 @@ bool Archive::Add(const SourceRef& source, std::span<const IncomingFrame> frames
   try {
     Transaction transaction(db_);
     const std::int64_t sourceId = SourceId(source);
-    Statements& s = *statements_;
-    s.nextSeq = s.selectSeq.Step() ? s.selectSeq.Int(0) : 1;
-    s.selectSeq.Reset();
     for (const IncomingFrame& frame : frames) AddOne(sourceId, frame, batch);
-    s.updateSeq.Bind(1, s.nextSeq).Run();
     transaction.Commit();
   } catch (const std::exception& error) {
     return Fail(error);
@@ -346,42 +336,43 @@ void Archive::AddOne(std::int64_t sourceId, const IncomingFrame& frame, AddCount
   std::array<std::uint8_t, 256> fields{};
   const std::span<std::uint8_t> packed(fields.data(), ArchiveFieldLayout().size);
 
-  // The frame's id is the hash of its bytes, so finding it needs no index of
-  // its own; another frame of the same hash takes the next probe.
-  std::int64_t id = FrameHash(frame.bytes);
+  // Frames are rows in the order they arrive (appending is cheap, and the
+  // export keeps that order within a second); a unique index on the hash of
+  // the bytes finds one again. Another frame of the same hash takes the
+  // next probe, so the bytes always decide.
+  std::int64_t hash = FrameHash(frame.bytes);
   for (;;) {
-    s.insertFrame.Bind(1, id).Bind(2, s.nextSeq).BindBlob(3, frame.bytes);
+    s.insertFrame.Bind(1, hash).BindBlob(2, frame.bytes);
     if (frame.received) {
-      s.insertFrame.Bind(4, *frame.received);
+      s.insertFrame.Bind(3, *frame.received);
     } else {
-      s.insertFrame.BindNull(4);
+      s.insertFrame.BindNull(3);
     }
-    s.insertFrame.BindBlob(5, frame.receiveText)
-        .Bind(6, ReadUInt32LE(buffer, 18))
-        .Bind(7, ReadUInt32LE(buffer, 22))
-        .Bind(8, sourceId)
-        .Bind(9, static_cast<std::int64_t>(frame.position))
+    s.insertFrame.BindBlob(4, frame.receiveText)
+        .Bind(5, ReadUInt32LE(buffer, 18))
+        .Bind(6, ReadUInt32LE(buffer, 22))
+        .Bind(7, sourceId)
+        .Bind(8, static_cast<std::int64_t>(frame.position))
         .Run();
     if (sqlite3_changes(db) == 1) {
       if (frame.received) {
         PackFrameFields(buffer, packed);
-        s.insertHistory.Bind(1, *frame.received).Bind(2, s.nextSeq).Bind(3, id).BindBlob(4, packed).Run();
+        s.insertHistory.Bind(1, *frame.received).Bind(2, sqlite3_last_insert_rowid(db)).BindBlob(3, packed).Run();
       }
-      ++s.nextSeq;
       ++counts.added;
       return;
     }
-    s.selectFrame.Bind(1, id);
+    s.selectFrame.Bind(1, hash);
     if (!s.selectFrame.Step()) throw ArchiveError(SQLITE_INTERNAL, "a frame vanished while it was added");
     const std::span<const std::uint8_t> stored = s.selectFrame.Blob(0);
     if (stored.size() == frame.bytes.size() && std::equal(stored.begin(), stored.end(), frame.bytes.begin())) break;
     s.selectFrame.Reset();
-    id = ProbeFrameHash(id);
+    hash = ProbeFrameHash(hash);
   }
 
   const std::optional<std::int64_t> received =
       s.selectFrame.IsNull(1) ? std::nullopt : std::optional(s.selectFrame.Int(1));
-  const std::int64_t seq = s.selectFrame.Int(2);
+  const std::int64_t id = s.selectFrame.Int(2);
   const std::int64_t firstSource = s.selectFrame.Int(3);
   s.selectFrame.Reset();
 
@@ -404,9 +395,9 @@ void Archive::AddOne(std::int64_t sourceId, const IncomingFrame& frame, AddCount
         .Bind(4, sourceId)
         .Bind(5, static_cast<std::int64_t>(frame.position))
         .Run();
-    if (received) s.deleteHistory.Bind(1, *received).Bind(2, seq).Run();
+    if (received) s.deleteHistory.Bind(1, *received).Bind(2, id).Run();
     PackFrameFields(buffer, packed);
-    s.insertHistory.Bind(1, *frame.received).Bind(2, seq).Bind(3, id).BindBlob(4, packed).Run();
+    s.insertHistory.Bind(1, *frame.received).Bind(2, id).BindBlob(3, packed).Run();
     ++counts.earlier;
   }
   if (newSource) {
@@ -541,12 +532,12 @@ bool Archive::ExportCsv(std::optional<std::int64_t> from, std::optional<std::int
     // while another process imports.
     db_.Execute("BEGIN");
     if (!from && !to) {
-      Statement untimed(db_.Handle(), "SELECT received_text, bytes FROM frames WHERE received IS NULL ORDER BY seq");
+      Statement untimed(db_.Handle(), "SELECT received_text, bytes FROM frames WHERE received IS NULL ORDER BY id");
       writeRows(untimed);
     }
     Statement timed(db_.Handle(),
                     "SELECT f.received_text, f.bytes FROM history h JOIN frames f ON f.id = h.frame "
-                    "WHERE h.received >= ?1 AND h.received < ?2 ORDER BY h.received, h.seq");
+                    "WHERE h.received >= ?1 AND h.received < ?2 ORDER BY h.received, h.frame");
     timed.Bind(1, from.value_or(kNoLowerBound)).Bind(2, to.value_or(kNoUpperBound));
     writeRows(timed);
     db_.Execute("COMMIT");

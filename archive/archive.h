@@ -156,8 +156,8 @@ class Archive {
   std::unique_ptr<Statements> statements_;
 };
 
-// The hash of a frame's bytes, its id in the archive; a second frame of the
-// same hash takes the next one (ProbeFrameHash).
+// The hash of a frame's bytes, by which the archive finds it again; a second
+// frame of the same hash takes the next one (ProbeFrameHash).
 std::int64_t FrameHash(std::span<const std::uint8_t, kArchiveFrameLength> bytes);
 std::int64_t ProbeFrameHash(std::int64_t hash);
 

@@ -27,7 +27,7 @@ void ArchiveHistory::Load(std::int64_t from, std::int64_t to, std::vector<std::i
                           std::vector<std::vector<double>>& values) {
   Statement rows(archive_.Db().Handle(),
                  "SELECT received, fields FROM history WHERE received >= ?1 AND received < ?2 "
-                 "ORDER BY received, seq");
+                 "ORDER BY received, frame");
   rows.Bind(1, from).Bind(2, to);
   values.assign(channels_.size(), {});
   while (rows.Step()) {
@@ -110,9 +110,9 @@ std::optional<HistoryFrame> ArchiveHistory::Nearest(int channel, std::int64_t ti
   if (channel < 0 || channel >= kChannelCount) return std::nullopt;
   try {
     sqlite3* db = archive_.Db().Handle();
-    Statement after(db, "SELECT received, seq FROM history WHERE received >= ?1 ORDER BY received, seq LIMIT 1");
+    Statement after(db, "SELECT received, frame FROM history WHERE received >= ?1 ORDER BY received, frame LIMIT 1");
     Statement before(db,
-                     "SELECT received, seq FROM history WHERE received < ?1 ORDER BY received DESC, seq LIMIT 1");
+                     "SELECT received, frame FROM history WHERE received < ?1 ORDER BY received DESC, frame LIMIT 1");
     after.Bind(1, time);
     before.Bind(1, time);
     std::optional<std::pair<std::int64_t, std::int64_t>> best;
@@ -124,7 +124,7 @@ std::optional<HistoryFrame> ArchiveHistory::Nearest(int channel, std::int64_t ti
                     "SELECT f.received_text, h.fields, s.kind, s.name, s.station, f.position, "
                     "1 + (SELECT count(*) FROM other_sources o WHERE o.frame = f.id) "
                     "FROM history h JOIN frames f ON f.id = h.frame "
-                    "JOIN sources s ON s.id = f.source WHERE h.received = ?2 AND h.seq = ?1");
+                    "JOIN sources s ON s.id = f.source WHERE h.received = ?2 AND h.frame = ?1");
     frame.Bind(1, best->second).Bind(2, best->first);
     if (!frame.Step()) return std::nullopt;
     HistoryFrame result;
