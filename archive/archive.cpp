@@ -126,6 +126,14 @@ std::int64_t PragmaInt(Connection& db, const char* pragma) {
   return statement.Step() ? statement.Int(0) : 0;
 }
 
+void SetReadPragmas(Connection& db) {
+  // Another process's import holds the write lock for one batch at most.
+  sqlite3_busy_timeout(db.Handle(), 10000);
+  db.Execute("PRAGMA cache_size = -65536");
+  // Pages are read straight from the mapped file instead of copied in.
+  db.Execute("PRAGMA mmap_size = 1073741824");
+}
+
 enum class FileState { Missing, Empty, Sqlite, Foreign, NotAFile, Unreadable };
 
 FileState Inspect(const std::string& path, std::string& reason) {
@@ -214,11 +222,13 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
   std::unique_ptr<Archive> archive(new Archive(path));
   Connection& db = archive->db_;
   try {
-    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY
+    // Read-only use opens read-write all the same, never creating and never
+    // writing: a read-only connection can fail with an I/O error while
+    // another process writes the WAL.
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READWRITE
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     db.Open(path, flags);
-    // Another process's import holds the write lock for one batch at most.
-    sqlite3_busy_timeout(db.Handle(), 10000);
+    sqlite3_busy_timeout(db.Handle(), 10000);  // before the first read
 
     // Nothing is written before the file is known to be ours or new.
     if (state == FileState::Sqlite) {
@@ -236,9 +246,7 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
       PragmaInt(db, "SELECT count(*) FROM sqlite_schema");
     }
 
-    db.Execute("PRAGMA cache_size = -65536");
-    // Pages are read straight from the mapped file instead of copied in.
-    db.Execute("PRAGMA mmap_size = 1073741824");
+    SetReadPragmas(db);
     if (access == Access::ReadWrite) {
       db.Execute("PRAGMA journal_mode = WAL");
       // In WAL mode a commit survives a killed process; NORMAL only risks the
@@ -279,6 +287,13 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
   }
   result.archive = std::move(archive);
   return result;
+}
+
+Connection Archive::OpenReader() const {
+  Connection reader;
+  reader.Open(path_, SQLITE_OPEN_READWRITE);
+  SetReadPragmas(reader);
+  return reader;
 }
 
 void Archive::Prepare() { statements_ = std::make_unique<Statements>(db_.Handle()); }

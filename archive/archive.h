@@ -136,6 +136,8 @@ class Archive {
 
   // For the history queries, on the same thread.
   Connection& Db() { return db_; }
+  // Another connection to this archive, for reading on another thread.
+  Connection OpenReader() const;
   // Counts this connection's own commits; with PRAGMA data_version (the
   // commits of others) it tells a reader when cached figures are stale.
   std::uint64_t LocalCommits() const { return localCommits_; }

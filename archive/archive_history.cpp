@@ -1,6 +1,8 @@
 #include "archive/archive_history.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "archive/frame_fields.h"
 #include "telemetry/record_store.h"
@@ -23,17 +25,61 @@ bool ArchiveHistory::Stale() {
   return stale;
 }
 
-void ArchiveHistory::Load(std::int64_t from, std::int64_t to, std::vector<std::int64_t>& times,
-                          std::vector<std::vector<double>>& values) {
-  Statement rows(archive_.Db().Handle(),
+namespace {
+
+// The rows of [from, to): times, and per channel the values beside them.
+void ReadRange(Connection& db, std::span<const int> channels, std::int64_t from, std::int64_t to,
+               std::vector<std::int64_t>& times, std::vector<std::vector<double>>& values) {
+  Statement rows(db.Handle(),
                  "SELECT received, fields FROM history WHERE received >= ?1 AND received < ?2 "
                  "ORDER BY received, frame");
   rows.Bind(1, from).Bind(2, to);
-  values.assign(channels_.size(), {});
+  values.assign(channels.size(), {});
   while (rows.Step()) {
     times.push_back(rows.Int(0));
     const std::span<const std::uint8_t> fields = rows.Blob(1);
-    for (std::size_t i = 0; i < channels_.size(); ++i) values[i].push_back(ChannelOfFields(fields, channels_[i]).Number());
+    for (std::size_t i = 0; i < channels.size(); ++i) values[i].push_back(ChannelOfFields(fields, channels[i]).Number());
+  }
+}
+
+}  // namespace
+
+void ArchiveHistory::Load(std::int64_t from, std::int64_t to, std::vector<std::int64_t>& times,
+                          std::vector<std::vector<double>>& values) {
+  // SQLite's cost is per row, so a long range is read in two halves at once,
+  // the later one on a connection of its own: the first draw over a mission
+  // of frames takes half as long on two cores.
+  std::optional<std::pair<std::int64_t, std::int64_t>> extent;
+  if (to - from > kSplitReadSeconds) extent = Extent();
+  const std::int64_t low = extent ? std::max(from, extent->first) : from;
+  const std::int64_t high = extent ? std::min(to, extent->second + 1) : to;
+  if (!extent || high - low <= kSplitReadSeconds) {
+    ReadRange(archive_.Db(), channels_, from, to, times, values);
+    return;
+  }
+  const std::int64_t middle = low + (high - low) / 2;
+  std::vector<std::int64_t> laterTimes;
+  std::vector<std::vector<double>> laterValues;
+  std::exception_ptr laterError;
+  std::thread later([&] {
+    try {
+      Connection reader = archive_.OpenReader();
+      ReadRange(reader, channels_, middle, to, laterTimes, laterValues);
+    } catch (...) {
+      laterError = std::current_exception();
+    }
+  });
+  try {
+    ReadRange(archive_.Db(), channels_, from, middle, times, values);
+  } catch (...) {
+    later.join();
+    throw;
+  }
+  later.join();
+  if (laterError) std::rethrow_exception(laterError);
+  times.insert(times.end(), laterTimes.begin(), laterTimes.end());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i].insert(values[i].end(), laterValues[i].begin(), laterValues[i].end());
   }
 }
 

@@ -51,6 +51,8 @@ struct HistoryFrame {
 class ArchiveHistory {
  public:
   static constexpr std::size_t kMaxChannels = 4;
+  // Ranges longer than this are read in two halves at once.
+  static constexpr std::int64_t kSplitReadSeconds = 30 * 86400;
 
   explicit ArchiveHistory(Archive& archive) : archive_(archive) {}
 

@@ -115,13 +115,16 @@ BENCHMARK(BM_ImportAgainstCsv)->Iterations(1)->UseManualTime()->Unit(benchmark::
 // The first query over all the frames, then a sequence of zooms and pans as
 // a user makes them: halving the range towards the middle, panning by a
 // third, and zooming out again to the whole.
+// TAVIN1_BENCH_ARCHIVE names an archive to query instead of the one
+// BM_ImportAgainstCsv makes (run with --benchmark_filter=BM_History).
 void BM_History(benchmark::State& state) {
-  const BenchFiles& files = Files();
-  if (!std::filesystem::exists(files.ArchivePath())) {
+  const char* given = std::getenv("TAVIN1_BENCH_ARCHIVE");
+  const std::string path = given != nullptr ? std::string(given) : Files().ArchivePath();
+  if (!std::filesystem::exists(path)) {
     state.SkipWithError("BM_ImportAgainstCsv makes the archive");
     return;
   }
-  tavin1::Archive::Opened opened = tavin1::Archive::Open(files.ArchivePath(), tavin1::Archive::Access::ReadOnly);
+  tavin1::Archive::Opened opened = tavin1::Archive::Open(path, tavin1::Archive::Access::ReadOnly);
   if (!opened.archive) {
     state.SkipWithError(opened.error.c_str());
     return;
