@@ -19,11 +19,12 @@
 #include "archive/archive_import.h"
 #include "archive/archive_messages.h"
 #include "archive/utc_time.h"
-#include "cli/temp_file_guard.h"
 #include "export/atomic_file.h"
 #include "export/export_names.h"
 #include "export/export_result.h"
 #include "locale/locale_formats.h"
+#include "process/standard_streams.h"
+#include "process/temp_file_cleanup.h"
 
 namespace {
 
@@ -245,21 +246,18 @@ int Export(const Arguments& args) {
       PrintError("cannot write " + PrintableName(*output) + ": " + file.Error());
       return kExitFailed;
     }
-    tavin1::GuardTempFile(file.TempPath());
     sink = [&](std::string_view block) { return file.Write(block); };
   } else {
     sink = [&](std::string_view block) { return WriteAll(STDOUT_FILENO, block, writeError); };
   }
   const bool exported = archive->ExportCsv(from, to, separator, sink);
   if (!exported && !archive->Error().empty()) {
-    tavin1::ReleaseTempFile();
     if (output) file.Discard();
     PrintError(archive->Error());
     return kExitFailed;
   }
   if (output) {
     const bool written = exported && file.Commit(/*sync=*/true);
-    tavin1::ReleaseTempFile();
     if (!written) {
       PrintError("cannot write " + PrintableName(*output) + ": " + file.Error());
       return kExitFailed;
@@ -351,6 +349,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file, which would otherwise become standard error.
+  if (!tavin1::OpenClosedStandardStreams()) return kExitFailed;
+  // An interrupted export must not leave a named temporary file behind.
+  tavin1::InstallTempFileCleanup();
   Arguments args;
   if (const std::optional<int> exitCode = ParseArguments(argc, argv, args)) return *exitCode;
   if (args.command == "import") return ImportLogs(args);
