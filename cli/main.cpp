@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/csv_batch.h"
+#include "export/csv_batch.h"
 #include "export/atomic_file.h"
 #include "export/export_names.h"
 #include "export/export_result.h"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "ingest/hex_text.h"
 
@@ -34,7 +35,7 @@ FrameAppend TelemetrySession::AppendFrame(const FrameBuffer& frame, std::string_
 }
 
 void TelemetrySession::OnTelemetryFrame(const KissLogReader& reader) {
-  lastCallSigns_ = AppendFrame(reader.Frame(), reader.CurrentReceiveTime()).callSigns;
+  lastAppend_ = AppendFrame(reader.Frame(), reader.CurrentReceiveTime());
 }
 
 LoadReport TelemetrySession::BeginReport(std::string path) const {
@@ -53,8 +54,8 @@ void TelemetrySession::FinishReport(LoadReport& report, const LogFileResult& res
   report.stopped = result.stopped;
   report.stored = static_cast<std::uint64_t>(store_.RecordCount()) - report.stored;
   report.notStored = store_.NotStored() - report.notStored;
-  if (lastCallSigns_) report.lastCallSigns = std::string(lastCallSigns_->Text());
-  lastCallSigns_.reset();
+  if (lastAppend_) report.lastCallSigns = std::string(lastAppend_->callSigns.Text());
+  lastAppend_.reset();
 }
 
 LoadReport TelemetrySession::LoadKissLog(const std::string& path, const std::function<bool()>& keepReading) {
@@ -80,5 +81,18 @@ LoadReport TelemetrySession::LoadKissBytes(std::span<const std::uint8_t> bytes, 
   FinishReport(report, ReadKissLogBytes(bytes, reader_, *this));
   return report;
 }
+
+void TelemetrySession::BeginFeed() {
+  reader_.BeginLog();
+  lastAppend_.reset();
+}
+
+std::optional<FrameAppend> TelemetrySession::Feed(std::span<const std::uint8_t> bytes) {
+  lastAppend_.reset();
+  reader_.Feed(bytes, *this);
+  return std::exchange(lastAppend_, std::nullopt);
+}
+
+void TelemetrySession::EndFeed() { reader_.EndLog(); }
 
 }  // namespace tavin1

@@ -40,18 +40,15 @@ struct LoadReport {
   std::optional<std::string> lastCallSigns;
 };
 
-// The decoder state of one program run: the reader (frame buffer, receive
-// time), the record store and the upload list, owned by the caller.
+// The decoder state of one program run: the one reader whose state (the
+// frame buffer with its stale bytes, the receive time) carries from log to
+// log, the record store and the upload list, owned by the caller.
 //
-// Frames come in one at a time through AppendFrame; a log file is just many
-// of them. A feeder (a file load now, a live connection later) appends the
-// frames, then refreshes what it shows from the store:
-//
-//   session.ResetRecords();              // a new load: the store counts from 0
-//   for (each telemetry frame received) {
-//     const FrameAppend change = session.AppendFrame(frame, receiveTime);
-//     ... show change.callSigns.Text(), change.recordCount ...
-//   }
+// Every feeder hands the session bytes as they are in a log, and the reader
+// here alone splits them: a log file (LoadKissLog), a log in memory
+// (LoadKissBytes), a log being recorded as it arrives (BeginFeed, Feed,
+// EndFeed). So the receive time of a live pass carries into the log opened
+// next, as one file's carries into the next file.
 class TelemetrySession final : private KissFrameHandler {
  public:
   explicit TelemetrySession(const DateTimeFormatter& dateFormatter);
@@ -75,6 +72,14 @@ class TelemetrySession final : private KissFrameHandler {
   // The same for a log already in memory.
   LoadReport LoadKissBytes(std::span<const std::uint8_t> bytes, std::string name = {});
 
+  // A log that arrives piece by piece (a live pass as it is recorded): its
+  // pieces in order between BeginFeed and EndFeed, behind the records
+  // already there. Feed gives what the last telemetry frame of `bytes` did,
+  // nothing when `bytes` completed none.
+  void BeginFeed();
+  std::optional<FrameAppend> Feed(std::span<const std::uint8_t> bytes);
+  void EndFeed();
+
   const RecordStore& Store() const { return store_; }
   RecordStore& Store() { return store_; }
   // The hex text of every telemetry frame stored by the current load, in
@@ -97,7 +102,7 @@ class TelemetrySession final : private KissFrameHandler {
   // memory is reused instead of allocated per frame.
   std::vector<std::string> uploadList_;
   std::size_t uploadCount_ = 0;
-  std::optional<CallSigns> lastCallSigns_;  // of the log being read
+  std::optional<FrameAppend> lastAppend_;  // of the telemetry frame read last
 };
 
 }  // namespace tavin1

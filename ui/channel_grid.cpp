@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "ui/frame_view.h"
+#include "app/frame_view.h"
 #include "ui/object_names.h"
 #include "ui/value_box.h"
-#include "ui/value_details.h"
+#include "app/value_details.h"
 
 namespace tavin1 {
 
@@ -52,7 +52,7 @@ ChannelGrid::ChannelGrid(FrameView& view, const std::array<QWidget*, 4>& contain
           [this](int channel) { Unit(channel)->setText(view_.Unit(channel)); });
   connect(&view_, &FrameView::BoxTextChanged, this,
           [this](int channel) { Box(channel)->setText(view_.BoxText(channel)); });
-  connect(&view_, &FrameView::BoxColourChanged, this, &ChannelGrid::ShowBoxColour);
+  connect(&view_, &FrameView::HighlightChanged, this, &ChannelGrid::ShowBoxColour);
   connect(&view_, &FrameView::CheckedOptionChanged, this, &ChannelGrid::ShowCheckedOption);
 }
 
@@ -72,6 +72,21 @@ QString ChannelGrid::ValueToolTipText(int channel) const {
                       ChannelCatalogue()[static_cast<std::size_t>(channel)].format, view_.Context().decimalSeparator);
 }
 
-void ChannelGrid::ShowBoxColour(int channel) { Box(channel)->setBackground(view_.BoxColour(channel)); }
+void ChannelGrid::ShowBoxColour(int channel) {
+  static constexpr QColor kBoxColour{255, 255, 255};
+  static constexpr QColor kSelectedBoxColour{255, 255, 192};
+  Box(channel)->setBackground(view_.Highlighted(channel) ? kSelectedBoxColour : kBoxColour);
+}
+
+TlmChannelTexts ChannelGrid::ShownTexts() const {
+  TlmChannelTexts texts;
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    TlmChannelText& text = texts[static_cast<std::size_t>(channel)];
+    text.caption = Option(channel)->text().toStdString();
+    text.shown = Box(channel)->text().toStdString();
+    text.unit = Unit(channel)->text().toStdString();
+  }
+  return texts;
+}
 
 }  // namespace tavin1

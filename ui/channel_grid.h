@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include "export/tlm_writer.h"
 #include "telemetry/record_store.h"
 #include "ui/window_layout.h"
 
@@ -32,6 +33,8 @@ class ChannelGrid final : public QObject {
   QRadioButton* Option(int channel) const { return options_[static_cast<std::size_t>(channel)]; }
   ValueBox* Box(int channel) const { return boxes_[static_cast<std::size_t>(channel)]; }
   QLabel* Unit(int channel) const { return units_[static_cast<std::size_t>(channel)]; }
+  // Each channel's caption, box text and unit as shown now.
+  TlmChannelTexts ShownTexts() const;
   // The tool tip of the channel's value box for the frame shown.
   QString ValueToolTipText(int channel) const;
 

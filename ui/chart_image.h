@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ui/channel_chart.h"
+#include "app/channel_chart.h"
 
 QT_BEGIN_NAMESPACE
 class QWidget;

@@ -7,7 +7,7 @@
 #include <QShortcut>
 #include <QWidget>
 
-#include "ui/frame_view.h"
+#include "app/frame_view.h"
 #include "ui/window_layout.h"
 
 namespace tavin1 {

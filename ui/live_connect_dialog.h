@@ -1,12 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QDialog>
 #include <QString>
 
-#include "ui/tnc_target.h"
+#include "app/connect_choice.h"
 
 QT_BEGIN_NAMESPACE
 class QComboBox;
@@ -17,21 +16,7 @@ QT_END_NAMESPACE
 
 namespace tavin1 {
 
-struct LiveConnectChoice {
-  TncTarget target;
-  QString recordFolder;
-};
-
-// What "Connect to TNC…" proposes: the choice made last time (remembered
-// between runs), else localhost:8001. The folder is the one of the log
-// opened last (in this window, else in an earlier run), else the one chosen
-// for recording last time, else the Documents folder.
-LiveConnectChoice ProposedConnectChoice(const QString& lastLogPath);
-void RememberConnectChoice(const LiveConnectChoice& choice);
-
-// Asks where the TNC is; nothing when cancelled. The window calls it through
-// this function object, so tests can answer instead.
-using ChooseTnc = std::function<std::optional<LiveConnectChoice>(const LiveConnectChoice& proposed)>;
+// The "Connect to TNC" dialog as a ChooseTnc.
 ChooseTnc SystemConnectDialog(QWidget* parent);
 
 class LiveConnectDialog final : public QDialog {

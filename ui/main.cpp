@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "locale/regional_settings.h"
+#include "app/command_line.h"
+#include "app/load_summary.h"
 #include "process/standard_streams.h"
 #include "process/temp_file_cleanup.h"
-#include "ui/command_line.h"
-#include "ui/load_summary.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
 

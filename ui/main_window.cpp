@@ -23,19 +23,19 @@
 #include <QSignalBlocker>
 
 #include "telemetry/channel_catalogue.h"
-#include "ui/channel_chart_model.h"
+#include "app/channel_chart_model.h"
 #include "ui/channel_grid.h"
 #include "ui/chart_image.h"
 #include "settings/conf_ini.h"
-#include "ui/user_folders.h"
-#include "ui/dropped_logs.h"
-#include "ui/export_commands.h"
+#include "app/user_folders.h"
+#include "app/dropped_logs.h"
+#include "app/export_commands.h"
 #include "ui/go_to_frame.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/window_layout.h"
 #include "ui/info_window.h"
-#include "ui/live_command.h"
-#include "ui/load_summary.h"
+#include "app/live_command.h"
+#include "app/load_summary.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
 #include "ui/status_line.h"
@@ -349,7 +349,8 @@ void MainWindow::ApplyConfIni(const QString& programFolder) {
 }
 
 void MainWindow::WireCommands() {
-  exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
+  exports_ = std::make_unique<ExportCommands>(
+      session_, open_, [this] { return grid_->ShownTexts(); }, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_,
           [this](const QString& path) { statusLine_->setText(PrintablePath(path)); });
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);

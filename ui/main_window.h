@@ -14,14 +14,14 @@
 
 #include "telemetry/telemetry_session.h"
 #include "ui/chart_image.h"
-#include "ui/frame_view.h"
+#include "app/frame_view.h"
 #include "ui/info_window.h"
 #include "ui/live_connect_dialog.h"
-#include "ui/open_command.h"
+#include "app/open_command.h"
 #include "locale/regional_settings.h"
 #include "ui/screenshot.h"
-#include "ui/sorted_text_list.h"
-#include "ui/user_dialogs.h"
+#include "app/sorted_text_list.h"
+#include "ui/system_dialogs.h"
 
 QT_BEGIN_NAMESPACE
 class QAction;

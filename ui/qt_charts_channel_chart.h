@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "ui/channel_chart.h"
+#include "app/channel_chart.h"
 
 QT_BEGIN_NAMESPACE
 class QCategoryAxis;

@@ -21,7 +21,7 @@
 #include "archive/archive.h"
 #include "archive/archive_history.h"
 #include "archive/archive_import.h"
-#include "cli/csv_batch.h"
+#include "export/csv_batch.h"
 #include "tools/log_generator.h"
 
 namespace {

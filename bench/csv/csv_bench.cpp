@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv_batch.h"
+#include "export/csv_batch.h"
 #include "export/atomic_file.h"
 #include "export/csv_writer.h"
 #include "ingest/kiss_log_file.h"

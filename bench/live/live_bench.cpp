@@ -24,7 +24,7 @@
 #include "ingest/kiss_recorder.h"
 #include "locale/regional_settings.h"
 #include "tools/log_generator.h"
-#include "ui/live_command.h"
+#include "app/live_command.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
 

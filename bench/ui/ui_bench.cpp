@@ -18,7 +18,7 @@
 #include "ui/main_window.h"
 #include "locale/regional_settings.h"
 #include "ui/object_names.h"
-#include "ui/channel_chart_model.h"
+#include "app/channel_chart_model.h"
 #include "ui/qt_charts_channel_chart.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "export/csv_writer.h"
 #include "process/temp_file_cleanup.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tavin1 {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tavin1 {
 namespace {

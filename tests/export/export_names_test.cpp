@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_names.h"
 
 namespace tavin1 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "telemetry/telemetry_session.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/log_generator.h"
 
 namespace tavin1 {

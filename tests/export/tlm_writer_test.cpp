@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "telemetry/channel_catalogue.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_names.h"
 
 namespace tavin1 {

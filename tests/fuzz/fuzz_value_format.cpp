@@ -8,7 +8,7 @@
 #include <string>
 
 #include "telemetry/value_format.h"
-#include "tests/core/reference_two_decimals.h"
+#include "tests/telemetry/reference_two_decimals.h"
 
 namespace {
 

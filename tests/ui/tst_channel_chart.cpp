@@ -13,7 +13,7 @@
 #include "ui_test_support.h"
 
 #include "telemetry/record_store.h"
-#include "ui/channel_chart_model.h"
+#include "app/channel_chart_model.h"
 #include "ui/qt_charts_channel_chart.h"
 
 namespace tavin1 {

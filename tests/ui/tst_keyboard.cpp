@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ui/channel_chart_model.h"
+#include "app/channel_chart_model.h"
 #include "ui/go_to_frame.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/qt_charts_channel_chart.h"

@@ -12,10 +12,11 @@
 
 #include <csignal>
 
-#include "ui/channel_chart_model.h"
-#include "ui/live_command.h"
-#include "ui/command_line.h"
-#include "live_test_support.h"
+#include "app/channel_chart_model.h"
+#include "app/live_command.h"
+#include "app/command_line.h"
+#include "tests/app/live_test_support.h"
+#include "ui_test_support.h"
 
 namespace tavin1 {
 

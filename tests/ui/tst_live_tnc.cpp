@@ -8,8 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ui/live_command.h"
-#include "live_test_support.h"
+#include "app/live_command.h"
+#include "tests/app/live_test_support.h"
+#include "ui_test_support.h"
 
 namespace tavin1 {
 

@@ -11,12 +11,12 @@
 
 #include "locale/regional_settings.h"
 #include "telemetry/channel_catalogue.h"
-#include "ui/channel_chart_model.h"
+#include "app/channel_chart_model.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
-#include "ui/sorted_text_list.h"
+#include "app/sorted_text_list.h"
 #include "ui/value_box.h"
 #include "ui_test_support.h"
 

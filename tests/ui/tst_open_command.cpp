@@ -22,7 +22,7 @@
 #include <QtTest>
 
 #include "telemetry/channel_catalogue.h"
-#include "ui/open_command.h"
+#include "app/open_command.h"
 #include "ui/qt_charts_channel_chart.h"
 #include "ui/status_line.h"
 #include "ui/value_box.h"

@@ -15,10 +15,10 @@
 #include <csignal>
 
 #include "tests/ui/ui_test_support.h"
-#include "ui/command_line.h"
+#include "app/command_line.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
-#include "ui/user_folders.h"
+#include "app/user_folders.h"
 
 namespace tavin1 {
 

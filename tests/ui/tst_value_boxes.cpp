@@ -9,7 +9,7 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "ui/value_details.h"
+#include "app/value_details.h"
 #include "ui_test_support.h"
 
 namespace tavin1 {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "telemetry/telemetry_session.h"
+#include "app/live_reception.h"
+#include "app/tnc_target.h"
+
+namespace tavin1 {
+
+class ChannelChartModel;
+class FrameView;
+class OpenCommand;
+
+// Where the view stands after frames were appended: on the newest frame
+// shown (or with none shown) it follows to the newest stored; scrolled
+// back, it stays where the user put it.
+constexpr int LivePosition(int position, int shownNewest, int storedNow) {
+  return position >= shownNewest ? storedNow : position;
+}
+
+// "Connect to TNC…" and "Disconnect": a reception whose recorded bytes go
+// through the session's one log reader into its store one frame at a time,
+// as a load's would, with the view following the newest frame unless the user
+// scrolled back.
+class LiveCommand final : public QObject {
+  Q_OBJECT
+
+ public:
+  // All four must outlive the command.
+  LiveCommand(TelemetrySession& session, OpenCommand& open, FrameView& view, ChannelChartModel& chart,
+              QObject* parent = nullptr);
+
+  // Starts with an empty store, as an Open does.
+  bool Connect(const TncTarget& target, const QString& recordFolder);
+  void Disconnect();
+
+  bool Active() const { return reception_.Active(); }
+  LiveReception& Reception() { return reception_; }
+  QString StatusText() const { return reception_.StatusText(); }
+
+ signals:
+  void StatusChanged(const QString& text);
+  void ActiveChanged(bool active);
+
+ private:
+  ShownFrame Show(std::span<const std::uint8_t> records);
+  void OnFramesReceived();
+  void Refresh();
+  void DrawChart();
+
+  TelemetrySession& session_;
+  OpenCommand& open_;
+  FrameView& view_;
+  ChannelChartModel& chart_;
+  LiveReception reception_;
+  bool feeding_ = false;  // the session reads this pass's log
+  // The view is redrawn at most every 40 ms; frames in between are stored
+  // and shown together. Redrawing the chart of up to 1000 frames costs far
+  // more, so it grows less often, and less often still when it is slow, so
+  // the window keeps answering the user while frames pour in.
+  QTimer refreshTimer_;
+  QElapsedTimer sinceRefresh_;
+  QTimer chartTimer_;
+  QElapsedTimer sinceChart_;
+  qint64 chartCostMs_ = 0;
+  int chartRows_ = 0;
+  bool wasActive_ = false;
+};
+
+}  // namespace tavin1
