@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "tests/export/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/log_generator.h"
 
 namespace tavin1::testing {

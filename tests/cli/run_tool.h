@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/export/temp_folder.h"  // ReadFileBytes
+#include "tests/support/temp_folder.h"  // ReadFileBytes
 
 extern char** environ;
 
