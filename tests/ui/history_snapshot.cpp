@@ -1,0 +1,32 @@
+// Saves a picture of the History window over an archive, for the manual:
+//   QT_QPA_PLATFORM=offscreen tavin1-history-snapshot out.png archive.sqlite [SPAN [CHANNEL...]]
+// SPAN is one of the span box's captions ("last pass", "week", "all", ...).
+#include <QApplication>
+#include <QLocale>
+#include <QStringList>
+
+#include "app/history_model.h"
+#include "locale/regional_settings.h"
+#include "ui/history_window.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() < 3) return 2;
+  tavin1::HistoryModel model(args.at(2), '.');
+  tavin1::HistoryWindow window(model, [] { return std::vector<std::string>{}; });
+  std::vector<int> channels;
+  for (const QString& channel : args.mid(4)) channels.push_back(channel.toInt());
+  if (!channels.empty()) window.ChooseChannels(channels);
+  if (args.size() > 3) {
+    for (int span = 0; span <= static_cast<int>(tavin1::HistorySpan::Dates); ++span) {
+      if (tavin1::HistorySpanCaption(static_cast<tavin1::HistorySpan>(span)) == args.at(3)) {
+        window.ChooseSpan(static_cast<tavin1::HistorySpan>(span));
+      }
+    }
+  }
+  window.resize(1100, 600);
+  window.show();
+  QCoreApplication::processEvents();
+  return window.grab().save(args.at(1)) ? 0 : 1;
+}
