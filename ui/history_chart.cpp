@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <QDateTime>
 #include <QLocale>
@@ -150,41 +151,44 @@ void HistoryChart::Paint(QPainter& painter, const QSize& size) {
     }
     const QString unit = units[u].empty() ? QString() : FromStd(units[u]);
     if (!unit.isEmpty()) {
-      const QRect box = onLeft ? QRect(x - kAxisWidth + 2, 0, kAxisWidth - 8, kTopMargin)
-                               : QRect(x + 6, 0, kAxisWidth - 8, kTopMargin);
+      const QRect box = onLeft ? QRect(x - kAxisWidth + 2, 0, kAxisWidth - 8, kTopMargin - 12)
+                               : QRect(x + 6, 0, kAxisWidth - 8, kTopMargin - 12);
       painter.drawText(box, (onLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, unit);
     }
   }
 
   // Each pixel column from its least to its greatest value, stretched to
-  // meet the column before it so a run of frames reads as one line; an
-  // empty column breaks the line.
+  // meet the column before it so a run of frames reads as one line. Frames
+  // a few columns apart (a close zoom) are joined while they belong to one
+  // pass; a silence longer than a pass's gap stays a gap.
   painter.setClipRect(plot);
+  const double secondsPerColumn = static_cast<double>(model_.ViewTo() - model_.ViewFrom()) / plot.width();
+  const auto joinable = static_cast<std::size_t>(std::max(1.0, kPassGapSeconds / std::max(secondsPerColumn, 1e-9)));
   std::vector<QLineF> lines;
   for (std::size_t c = 0; c < columns->size(); ++c) {
     const ValueAxis& axis = axes[static_cast<std::size_t>(model_.UnitIndex(c))];
     const double scale = (plot.height() - 1) / (axis.high - axis.low);
     const auto yOf = [&](double value) { return plot.bottom() + 0.5 - (value - axis.low) * scale; };
+    const auto xOf = [&](std::size_t i) { return plot.left() + static_cast<double>(i) + 0.5; };
     const std::vector<MinMaxColumn>& series = (*columns)[c].columns;
     lines.clear();
     lines.reserve(series.size());
-    const MinMaxColumn* previous = nullptr;
+    std::optional<std::size_t> previous;
     for (std::size_t i = 0; i < series.size(); ++i) {
       const MinMaxColumn& column = series[i];
-      if (column.Empty()) {
-        previous = nullptr;
-        continue;
-      }
+      if (column.Empty()) continue;
       double low = column.min;
       double high = column.max;
-      if (previous != nullptr) {
-        low = std::min(low, previous->max);
-        high = std::max(high, previous->min);
+      if (previous && *previous + 1 == i) {
+        low = std::min(low, series[*previous].max);
+        high = std::max(high, series[*previous].min);
+      } else if (previous && i - *previous <= joinable) {
+        const MinMaxColumn& before = series[*previous];
+        lines.emplace_back(xOf(*previous), yOf((before.min + before.max) / 2), xOf(i), yOf((low + high) / 2));
       }
-      const double x = plot.left() + static_cast<double>(i) + 0.5;
       // A lone frame still shows: at least one pixel high.
-      lines.emplace_back(x, yOf(low) + 0.5, x, yOf(high) - 0.5);
-      previous = &column;
+      lines.emplace_back(xOf(i), yOf(low) + 0.5, xOf(i), yOf(high) - 0.5);
+      previous = i;
     }
     painter.setPen(QPen(HistorySeriesColour(c), 1.0));
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
@@ -197,8 +201,10 @@ void HistoryChart::Paint(QPainter& painter, const QSize& size) {
     const ChannelInfo& info = ChannelCatalogue()[static_cast<std::size_t>(model_.Channels()[c])];
     QString text = FromStd(info.caption);
     if (!info.unit.empty()) text += QStringLiteral(" (%1)").arg(FromStd(info.unit));
+    const QRect box(plot.left() + 6, legendY, metrics.horizontalAdvance(text) + 4, metrics.height());
+    painter.fillRect(box, QColor(255, 255, 255, 200));
     painter.setPen(HistorySeriesColour(c));
-    painter.drawText(QRect(plot.left() + 6, legendY, plot.width() - 12, metrics.height()), Qt::AlignLeft, text);
+    painter.drawText(box.adjusted(2, 0, 0, 0), Qt::AlignLeft, text);
     legendY += metrics.height();
   }
 }

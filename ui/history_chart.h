@@ -18,7 +18,7 @@ class HistoryChart final : public QWidget {
  public:
   static constexpr int kAxisWidth = 64;
   static constexpr int kTimeAxisHeight = 38;
-  static constexpr int kTopMargin = 12;
+  static constexpr int kTopMargin = 28;
   // A wheel step comes this much closer (or goes back by its inverse).
   static constexpr double kWheelZoom = 0.8;
 
