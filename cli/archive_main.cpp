@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +97,8 @@ enum class Missing { Create, Refuse };
 std::unique_ptr<tavin1::Archive> OpenArchive(const Arguments& args, Missing missing) {
   const std::string path = args.archive.value_or(DefaultArchivePath());
   if (!args.archive && missing == Missing::Create && !MakeDefaultFolder(path)) return nullptr;
-  const bool exists = QFileInfo::exists(QString::fromStdString(path));
+  std::error_code error;
+  const bool exists = std::filesystem::exists(path, error) || error;
   tavin1::Archive::Opened opened = tavin1::Archive::Open(
       path, missing == Missing::Refuse && !exists ? tavin1::Archive::Access::ReadOnly : tavin1::Archive::Access::ReadWrite);
   if (!opened.archive) PrintError(opened.error);
