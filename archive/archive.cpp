@@ -229,6 +229,9 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     db.Open(path, flags);
     sqlite3_busy_timeout(db.Handle(), 10000);  // before the first read
+    // The last connection to close checkpoints a WAL into the main file: not
+    // into a file that is not known to be ours.
+    sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Nothing is written before the file is known to be ours or new.
     if (state == FileState::Sqlite) {
@@ -246,6 +249,7 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
       PragmaInt(db, "SELECT count(*) FROM sqlite_schema");
     }
 
+    sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     SetReadPragmas(db);
     if (access == Access::ReadWrite) {
       db.Execute("PRAGMA journal_mode = WAL");

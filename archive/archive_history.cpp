@@ -96,20 +96,22 @@ void ArchiveHistory::Ensure(std::span<const int> channels, std::int64_t from, st
     heldTo_ = to;
     return;
   }
-  if (from < heldFrom_) {
+  // Only the part not held yet is read, before or after what is.
+  auto extend = [&](std::int64_t a, std::int64_t b, bool before) {
     std::vector<std::int64_t> times;
     std::vector<std::vector<double>> values;
-    Load(from, heldFrom_, times, values);
-    times_.insert(times_.begin(), times.begin(), times.end());
-    for (std::size_t i = 0; i < values_.size(); ++i) values_[i].insert(values_[i].begin(), values[i].begin(), values[i].end());
+    Load(a, b, times, values);
+    times_.insert(before ? times_.begin() : times_.end(), times.begin(), times.end());
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      values_[i].insert(before ? values_[i].begin() : values_[i].end(), values[i].begin(), values[i].end());
+    }
+  };
+  if (from < heldFrom_) {
+    extend(from, heldFrom_, true);
     heldFrom_ = from;
   }
   if (to > heldTo_) {
-    std::vector<std::int64_t> times;
-    std::vector<std::vector<double>> values;
-    Load(heldTo_, to, times, values);
-    times_.insert(times_.end(), times.begin(), times.end());
-    for (std::size_t i = 0; i < values_.size(); ++i) values_[i].insert(values_[i].end(), values[i].begin(), values[i].end());
+    extend(heldTo_, to, false);
     heldTo_ = to;
   }
 }

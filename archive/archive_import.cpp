@@ -12,10 +12,11 @@
 namespace tavin1 {
 
 std::string SourceName(const std::string& path) {
+  // Links resolved, so one log reached by two names is one source.
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) return path;
-  return absolute.lexically_normal().string();
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+  if (error) return std::filesystem::absolute(path, error).lexically_normal().string();
+  return resolved.string();
 }
 
 namespace {

@@ -70,7 +70,7 @@ struct SatnogsImportResult {
 SatnogsImportResult ImportSatnogsFile(Archive& archive, const std::string& path,
                                       std::size_t batchFrames = kImportBatchFrames);
 
-// The absolute, normal form of a path, as sources are named.
+// The absolute form of a path with its links resolved, as sources are named.
 std::string SourceName(const std::string& path);
 
 }  // namespace tavin1

@@ -2,7 +2,7 @@
 
 // The channel values of a frame as the archive keeps them: each channel's
 // field (the integer its field reader gives, before scaling) in 1, 2 or 4
-// little-endian bytes, channel 0 first. 125 bytes a frame instead of 68
+// little-endian bytes, channel 0 first. 123 bytes a frame instead of 68
 // doubles; reading a channel back applies the decoder's own scaling, so the
 // number is bit for bit the decoder's.
 

@@ -7,18 +7,18 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
 #include "archive/archive_messages.h"
 #include "archive/utc_time.h"
+#include "cli/tool_output.h"
 #include "export/atomic_file.h"
 #include "export/export_names.h"
 #include "export/export_result.h"
@@ -62,18 +62,9 @@ constexpr std::string_view kHelpText =
     "Exit status: 0 done, 1 a file could not be read or written or the archive\n"
     "could not be used (check: the archive is damaged), 2 bad usage.\n";
 
-void PrintError(const std::string& text) {
-  std::string line(kProgram);
-  line += ": ";
-  line += text;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void PrintError(const std::string& text) { tavin1::PrintToolError(kProgram, text); }
 
-int UsageError(const std::string& text) {
-  PrintError(text + "; try 'tavin1-archive --help'");
-  return kExitUsage;
-}
+int UsageError(const std::string& text) { return tavin1::PrintUsageError(kProgram, text); }
 
 bool Print(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -99,10 +90,17 @@ struct Arguments {
   std::vector<std::string> rest;
 };
 
-std::unique_ptr<tavin1::Archive> OpenArchive(const Arguments& args, tavin1::Archive::Access access) {
+// Only an import makes a new archive; the other commands report a missing
+// one instead of leaving an empty file behind (a mistyped --archive).
+enum class Missing { Create, Refuse };
+
+std::unique_ptr<tavin1::Archive> OpenArchive(const Arguments& args, Missing missing) {
   const std::string path = args.archive.value_or(DefaultArchivePath());
-  if (!args.archive && access == tavin1::Archive::Access::ReadWrite && !MakeDefaultFolder(path)) return nullptr;
-  tavin1::Archive::Opened opened = tavin1::Archive::Open(path, access);
+  if (!args.archive && missing == Missing::Create && !MakeDefaultFolder(path)) return nullptr;
+  std::error_code error;
+  const bool exists = std::filesystem::exists(path, error) || error;
+  tavin1::Archive::Opened opened = tavin1::Archive::Open(
+      path, missing == Missing::Refuse && !exists ? tavin1::Archive::Access::ReadOnly : tavin1::Archive::Access::ReadWrite);
   if (!opened.archive) PrintError(opened.error);
   return std::move(opened.archive);
 }
@@ -139,7 +137,7 @@ int ImportLogs(const Arguments& args) {
   if (logs.empty()) return UsageError(satnogs ? "no SatNOGS file given" : "no log given");
   if (satnogs && !station.empty()) return UsageError("--station is for logs; a SatNOGS download names its stations");
 
-  const std::unique_ptr<tavin1::Archive> archive = OpenArchive(args, tavin1::Archive::Access::ReadWrite);
+  const std::unique_ptr<tavin1::Archive> archive = OpenArchive(args, Missing::Create);
   if (!archive) return kExitFailed;
   int exitCode = kExitOk;
   if (satnogs) {
@@ -177,19 +175,6 @@ int ImportLogs(const Arguments& args) {
     }
   }
   return std::fflush(stdout) == 0 ? exitCode : kExitFailed;
-}
-
-bool WriteAll(int fd, std::string_view block, std::string& error) {
-  while (!block.empty()) {
-    const ssize_t written = ::write(fd, block.data(), block.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = std::system_category().message(errno);
-      return false;
-    }
-    block.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // The archive's own files: its main file and SQLite's journal beside it.
@@ -234,7 +219,7 @@ int Export(const Arguments& args) {
     return kExitUsage;
   }
 
-  const std::unique_ptr<tavin1::Archive> archive = OpenArchive(args, tavin1::Archive::Access::ReadWrite);
+  const std::unique_ptr<tavin1::Archive> archive = OpenArchive(args, Missing::Refuse);
   if (!archive) return kExitFailed;
   const char separator = tavin1::DecimalSeparator(QLocale::system());
 
@@ -248,7 +233,7 @@ int Export(const Arguments& args) {
     }
     sink = [&](std::string_view block) { return file.Write(block); };
   } else {
-    sink = [&](std::string_view block) { return WriteAll(STDOUT_FILENO, block, writeError); };
+    sink = [&](std::string_view block) { return tavin1::WriteAllToDescriptor(STDOUT_FILENO, block, writeError); };
   }
   const bool exported = archive->ExportCsv(from, to, separator, sink);
   if (!exported && !archive->Error().empty()) {
@@ -275,7 +260,7 @@ std::string TimeText(const std::optional<std::int64_t>& time) {
 
 int Stats(const Arguments& args) {
   if (!args.rest.empty()) return UsageError("stats takes no arguments");
-  const std::unique_ptr<tavin1::Archive> archive = OpenArchive(args, tavin1::Archive::Access::ReadWrite);
+  const std::unique_ptr<tavin1::Archive> archive = OpenArchive(args, Missing::Refuse);
   if (!archive) return kExitFailed;
   const std::optional<tavin1::ArchiveStats> stats = archive->Stats();
   if (!stats) {

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/tool_output.h"
 #include "export/csv_batch.h"
 #include "export/atomic_file.h"
 #include "export/export_names.h"
@@ -56,18 +57,9 @@ constexpr std::string_view kHelpText =
     "\n"
     "Example: tavin1-csv -o pass.csv logs/pass1.kss logs/pass2.kss\n";
 
-void PrintError(const std::string& text) {
-  std::string line(kProgram);
-  line += ": ";
-  line += text;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void PrintError(const std::string& text) { tavin1::PrintToolError(kProgram, text); }
 
-int UsageError(const std::string& text) {
-  PrintError(text + "; try 'tavin1-csv --help'");
-  return kExitUsage;
-}
+int UsageError(const std::string& text) { return tavin1::PrintUsageError(kProgram, text); }
 
 struct Arguments {
   std::optional<std::string> output;  // none: standard output
@@ -124,16 +116,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
 class StdoutWriter final : public tavin1::CsvBlockWriter {
  public:
   bool WriteBlock(std::string_view block) override {
-    while (!block.empty()) {
-      const ssize_t written = ::write(STDOUT_FILENO, block.data(), block.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        error = std::system_category().message(errno);
-        return false;
-      }
-      block.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return tavin1::WriteAllToDescriptor(STDOUT_FILENO, block, error);
   }
   std::string error;
 };

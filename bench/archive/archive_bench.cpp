@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "archive/archive.h"
 #include "archive/archive_history.h"
 #include "archive/archive_import.h"
+#include "bench/generated_log.h"
 #include "export/csv_batch.h"
 #include "tools/log_generator.h"
 
@@ -34,26 +36,19 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// CPU time of all the process's threads: on a machine shared with other
+// work the wall times stretch with the load, the CPU times much less.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 class BenchFiles {
  public:
-  BenchFiles() {
-    folder_ = std::filesystem::temp_directory_path() / ("tavin1-archive-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    log_ = (folder_ / "bench.kss").string();
-    archive_ = (folder_ / "archive.sqlite").string();
-    tavin1::LogGeneratorOptions options;
-    options.telemetryFrames = kFrames;
-    std::FILE* out = std::fopen(log_.c_str(), "wb");
-    if (out == nullptr || !tavin1::WriteKissLog(options, out) || std::fclose(out) != 0) {
-      std::fprintf(stderr, "cannot write %s\n", log_.c_str());
-      std::exit(1);
-    }
-  }
-  ~BenchFiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  const std::string& Log() const { return log_; }
+  BenchFiles() : folder_("tavin1-archive-bench", kFrames), archive_(folder_.Path("archive.sqlite")) {}
+
+  const std::string& Log() const { return folder_.Log(); }
   const std::string& ArchivePath() const { return archive_; }
 
   void RemoveArchive() const {
@@ -61,8 +56,7 @@ class BenchFiles {
   }
 
  private:
-  std::filesystem::path folder_;
-  std::string log_;
+  tavin1::GeneratedLogFolder folder_;
   std::string archive_;
 };
 
@@ -83,12 +77,15 @@ void BM_ImportAgainstCsv(benchmark::State& state) {
   const std::vector<std::string> logs{files.Log()};
   for (auto _ : state) {
     const Clock::time_point csvStart = Clock::now();
+    const double csvCpuStart = CpuSeconds();
     DiscardWriter discard;
     const tavin1::CsvBatchResult csv = tavin1::WriteLogsAsCsv(logs, {}, discard);
     const double csvSeconds = Seconds(Clock::now() - csvStart);
+    const double csvCpu = CpuSeconds() - csvCpuStart;
 
     files.RemoveArchive();
     const Clock::time_point importStart = Clock::now();
+    const double importCpuStart = CpuSeconds();
     tavin1::Archive::Opened opened = tavin1::Archive::Open(files.ArchivePath());
     if (!opened.archive) {
       state.SkipWithError(opened.error.c_str());
@@ -97,6 +94,7 @@ void BM_ImportAgainstCsv(benchmark::State& state) {
     const tavin1::LogImportResult import = tavin1::ImportLogs(*opened.archive, logs);
     opened.archive.reset();  // the last checkpoint belongs to the import
     const double importSeconds = Seconds(Clock::now() - importStart);
+    const double importCpu = CpuSeconds() - importCpuStart;
     if (import.archiveFailed || import.logs[0].added.added != kFrames || csv.frames != kFrames) {
       state.SkipWithError("the import or the CSV did not take every frame");
       return;
@@ -105,6 +103,8 @@ void BM_ImportAgainstCsv(benchmark::State& state) {
     state.counters["csv_s"] = csvSeconds;
     state.counters["import_s"] = importSeconds;
     state.counters["import_per_csv_speed"] = csvSeconds / importSeconds;  // at least 1/3 wanted
+    state.counters["csv_cpu_s"] = csvCpu;
+    state.counters["import_cpu_s"] = importCpu;
     state.counters["bytes_per_frame"] =
         static_cast<double>(std::filesystem::file_size(files.ArchivePath())) / static_cast<double>(kFrames);
   }
@@ -134,12 +134,14 @@ void BM_History(benchmark::State& state) {
   for (auto _ : state) {
     tavin1::ArchiveHistory history(*opened.archive);
     const Clock::time_point firstStart = Clock::now();
+    const double firstCpuStart = CpuSeconds();
     const auto extent = history.Extent();
     if (!extent || !history.Columns(channels, extent->first, extent->second + 1, kColumns, columns)) {
       state.SkipWithError("no history");
       return;
     }
     const double first = Seconds(Clock::now() - firstStart);
+    const double firstCpu = CpuSeconds() - firstCpuStart;
 
     std::int64_t from = extent->first;
     std::int64_t to = extent->second + 1;
@@ -166,6 +168,7 @@ void BM_History(benchmark::State& state) {
     step(extent->first, extent->second + 1);
     state.SetIterationTime(first);
     state.counters["first_ms"] = first * 1000;           // under 300 wanted
+    state.counters["first_cpu_ms"] = firstCpu * 1000;    // both threads
     state.counters["zoom_pan_worst_ms"] = worst * 1000;  // under 30 wanted
     state.counters["zoom_pan_mean_ms"] = total * 1000 / steps;
     benchmark::DoNotOptimize(columns);

@@ -165,6 +165,17 @@ TEST(ArchiveFiles, RefusesOtherFilesAndLeavesThemUnchanged) {
        [](const std::string& path) { testing::ExecuteSql(path, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"); }},
       {"SqliteOfAnotherApplication",
        [](const std::string& path) { testing::ExecuteSql(path, "PRAGMA application_id = 42; CREATE TABLE t(x);"); }},
+      // A WAL of its own, left as its program left it: opening must not
+      // checkpoint it into the file.
+      {"ForeignSqliteWithWal",
+       [](const std::string& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+         sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(db);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +183,7 @@ TEST(ArchiveFiles, RefusesOtherFilesAndLeavesThemUnchanged) {
     const std::string path = folder.Path("other.db");
     c.make(path);
     const std::string before = ReadFileBytes(path);
+    const std::string walBefore = ReadFileBytes(path + "-wal");
     const std::set<std::string> namesBefore = folder.Names();
     for (Archive::Access access : {Archive::Access::ReadWrite, Archive::Access::ReadOnly}) {
       const Archive::Opened opened = Archive::Open(path, access);
@@ -179,6 +191,7 @@ TEST(ArchiveFiles, RefusesOtherFilesAndLeavesThemUnchanged) {
       EXPECT_EQ(opened.error, path + " is not an archive of the Tavin-1 Telemetry Decoder; it was left as it is");
     }
     EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(ReadFileBytes(path + "-wal"), walBefore);
     EXPECT_EQ(folder.Names(), namesBefore);
   }
 }

@@ -113,6 +113,8 @@ TEST(ArchiveTool, BadUsageAndRefusals) {
        "tavin1-archive: -o " + archive + "-wal is the archive itself; choose another output file\n"},
       {"MissingLog", {"--archive", archive, "import", folder.Path("missing.kss")}, 1,
        "tavin1-archive: " + folder.Path("missing.kss") + ": No such file or directory\n"},
+      {"NoArchiveToExport", {"--archive", folder.Path("typo.sqlite"), "export"}, 1,
+       "tavin1-archive: there is no archive at " + folder.Path("typo.sqlite") + "\n"},
       {"ForeignArchive", {"--archive", other, "stats"}, 1,
        "tavin1-archive: " + other + " is not an archive of the Tavin-1 Telemetry Decoder; it was left as it is\n"},
   };
@@ -124,6 +126,7 @@ TEST(ArchiveTool, BadUsageAndRefusals) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(ReadFileBytes(other), "hello\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("typo.sqlite")));
   const ToolRun check = RunTool(kTool, {"--archive", other, "check"});
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_EQ(check.out, other + " is not an archive of the Tavin-1 Telemetry Decoder; it was left as it is\n");
