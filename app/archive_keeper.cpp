@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -36,7 +37,7 @@ QString AddedToArchiveText(const LogImportResult& result) {
   QStringList unread;
   for (const LogImportReport& log : result.logs) {
     if (!log.readable) {
-      unread.append(QStringLiteral("%1 (%2)").arg(FromStd(log.path), FromStd(log.error)));
+      unread.append(QStringLiteral("%1 (%2)").arg(QFile::decodeName(QByteArray::fromStdString(log.path)), FromStd(log.error)));
       continue;
     }
     frames += log.counts.telemetryFrames;
@@ -64,7 +65,7 @@ struct ArchiveKeeper::Worker {
     if (archive) return archive.get();
     // The default file's folder is made on first use; a file the user named
     // must be in a folder that exists, as any output file.
-    if (defaultFile) QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    if (defaultFile) QDir().mkpath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath());
     Archive::Opened opened = Archive::Open(path);
     if (!opened.archive) {
       error = opened.error;
@@ -77,7 +78,7 @@ struct ArchiveKeeper::Worker {
 
 ArchiveKeeper::ArchiveKeeper(QString archivePath, QObject* parent)
     : QObject(parent), archivePath_(std::move(archivePath)), worker_(std::make_shared<Worker>()) {
-  worker_->path = archivePath_.toStdString();
+  worker_->path = QFile::encodeName(archivePath_).toStdString();
   worker_->defaultFile = archivePath_ == WindowArchivePath();
   workerContext_ = new QObject;
   workerContext_->moveToThread(&thread_);
@@ -122,7 +123,7 @@ namespace {
 std::vector<std::string> StdPaths(const QStringList& logs) {
   std::vector<std::string> paths;
   paths.reserve(static_cast<std::size_t>(logs.size()));
-  for (const QString& log : logs) paths.push_back(log.toStdString());
+  for (const QString& log : logs) paths.push_back(QFile::encodeName(log).toStdString());
   return paths;
 }
 
@@ -177,7 +178,7 @@ void ArchiveKeeper::AddLiveFrame(const QString& logPath, std::span<const std::ui
 void ArchiveKeeper::FlushLive() {
   liveTimer_.stop();
   if (liveFrames_.empty()) return;
-  SourceRef source{SourceKind::Live, liveLog_.isEmpty() ? std::string() : SourceName(liveLog_.toStdString()), {}};
+  SourceRef source{SourceKind::Live, liveLog_.isEmpty() ? std::string() : SourceName(QFile::encodeName(liveLog_).toStdString()), {}};
   Run([this, source = std::move(source), frames = std::move(liveFrames_)](Worker& worker) {
     std::string error;
     QString text;

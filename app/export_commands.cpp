@@ -32,8 +32,6 @@ QString ExportCommands::WriteCsv() const {
   const std::string input = InputFile();
   if (input.empty()) return ExportStatusText(NoInputFileResult());
   const std::string target = CsvPathFor(input);
-  if (NamesSameFile(target, input)) return ExportStatusText(FailedResult(target, kWouldReplaceLogReason));
-  if (NamesAnyOf(target, SelectedLogs())) return ExportStatusText(FailedResult(target, kWouldReplaceSelectedLogReason));
   // The logs are read again from the start with the reader's state as the
   // load began, so each frame gets the receive time the window gave it.
   std::vector<std::string> logs;
@@ -41,7 +39,7 @@ QString ExportCommands::WriteCsv() const {
   CsvBatchOptions options;
   options.decimalSeparator = decimalSeparator_;
   options.carryIn = open_.CarryIn();
-  return ExportStatusText(WriteLogsToCsvFile(target, logs, options));
+  return ExportStatusText(WriteLogsToCsvFile(target, logs, options, open_.LogsToKeep()));
 }
 
 QString ExportCommands::WriteTlm() const {

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "archive/archive_import.h"
 #include "archive/utc_time.h"
 #include "export/atomic_file.h"
-#include "export/export_file.h"
-#include "export/export_names.h"
 #include "export/export_result.h"
 #include "telemetry/channel_catalogue.h"
 #include "telemetry/value_format.h"
@@ -21,6 +20,7 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 
 QString FromStd(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 std::int64_t SpanSeconds(HistorySpan span) {
   switch (span) {
@@ -34,13 +34,13 @@ std::int64_t SpanSeconds(HistorySpan span) {
 QString SourceText(const HistoryFrame& frame) {
   QString text;
   switch (frame.source.kind) {
-    case SourceKind::Log: text = QStringLiteral("log %1, frame %2").arg(FromStd(frame.source.name)).arg(frame.position); break;
+    case SourceKind::Log: text = QStringLiteral("log %1, frame %2").arg(PathText(frame.source.name)).arg(frame.position); break;
     case SourceKind::Live:
       text = frame.source.name.empty()
                  ? QStringLiteral("live")
-                 : QStringLiteral("live, log %1, frame %2").arg(FromStd(frame.source.name)).arg(frame.position);
+                 : QStringLiteral("live, log %1, frame %2").arg(PathText(frame.source.name)).arg(frame.position);
       break;
-    case SourceKind::Satnogs: text = QStringLiteral("SatNOGS %1").arg(FromStd(frame.source.name)); break;
+    case SourceKind::Satnogs: text = QStringLiteral("SatNOGS %1").arg(PathText(frame.source.name)); break;
   }
   if (!frame.source.station.empty()) text += QStringLiteral(" (%1)").arg(FromStd(frame.source.station));
   if (frame.sources > 1) {
@@ -77,7 +77,7 @@ bool HistoryModel::Open() {
     error_ = QStringLiteral("%1 does not exist yet: logs opened or added to the archive go into it").arg(archivePath_);
     return false;
   }
-  Archive::Opened opened = Archive::Open(archivePath_.toStdString());
+  Archive::Opened opened = Archive::Open(QFile::encodeName(archivePath_).toStdString());
   if (!opened.archive) {
     error_ = FromStd(opened.error);
     return false;
@@ -245,17 +245,17 @@ std::optional<FrameInLog> HistoryModel::LogFrameNear(double fraction, QString* w
     }
     return std::nullopt;
   }
-  return FrameInLog{FromStd(frame->source.name), frame->position};
+  return FrameInLog{PathText(frame->source.name), frame->position};
 }
 
-QString HistoryModel::ExportCsv(const QString& path, std::span<const std::string> protectedLogs) {
-  const std::string target = path.toStdString();
+QString HistoryModel::ExportCsv(const QString& path, WriteGuard logsToKeep) {
+  const std::string target = QFile::encodeName(path).toStdString();
   if (!Open()) return FromStd(FailedResult(target, error_.toStdString()).statusText);
-  const QString refused = RefusedTarget(target, protectedLogs);
-  if (!refused.isEmpty()) return FromStd(FailedResult(target, refused.toStdString()).statusText);
   if (!HasRange()) return FromStd(FailedResult(target, "the history shows no time span").statusText);
+  if (NamesArchiveFile(path)) return FromStd(FailedResult(target, kWouldReplaceArchiveReason).statusText);
+  KeepArchive(logsToKeep);
   AtomicFile file;
-  if (!file.Open(target)) return FromStd(FailedResult(target, file.Error()).statusText);
+  if (!file.Open(target, &logsToKeep)) return FromStd(FailedResult(target, file.Error()).statusText);
   std::uint64_t frames = 0;
   const bool exported = archive_->ExportCsv(viewFrom_, viewTo_, decimalSeparator_,
                                             [&file](std::string_view block) { return file.Write(block); }, &frames);
@@ -269,12 +269,23 @@ QString HistoryModel::ExportCsv(const QString& path, std::span<const std::string
   return FromStd(CsvWrittenResult(target, frames).statusText);
 }
 
-QString HistoryModel::RefusedTarget(const std::string& target, std::span<const std::string> protectedLogs) const {
-  const std::string archive = archivePath_.toStdString();
-  const std::string archiveFiles[] = {archive, archive + "-wal", archive + "-shm", archive + "-journal"};
-  if (NamesAnyOf(target, archiveFiles)) return QStringLiteral("it would replace the archive");
-  if (NamesAnyOf(target, protectedLogs)) return FromStd(kWouldReplaceSelectedLogReason);
-  return {};
+void HistoryModel::KeepArchive(WriteGuard& guard) const {
+  const std::string archive = QFile::encodeName(archivePath_).toStdString();
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) guard.Keep(archive + suffix, kWouldReplaceArchiveReason);
+}
+
+bool HistoryModel::NamesArchiveFile(const QString& path) const {
+  // The folder as the system finds it, so another spelling of it matches.
+  const auto normal = [](const QString& file) {
+    const QFileInfo info(file);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+  };
+  const QString target = normal(path);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (target == normal(archivePath_ + QLatin1String(suffix))) return true;
+  }
+  return false;
 }
 
 void HistoryModel::ArchiveChanged() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_history.h"
+#include "export/write_guard.h"
 
 namespace tavin1 {
 
@@ -90,11 +92,13 @@ class HistoryModel final : public QObject {
 
   // Writes the frames of the view as CSV (the columns of Write CSV File, in
   // receive-time order) to `path` in one step; never over the archive or a
-  // log in `protectedLogs`. The status line's words.
-  QString ExportCsv(const QString& path, std::span<const std::string> protectedLogs);
-  // Why the history may not write `target`: it names the archive (or its
-  // journal) or one of `protectedLogs`; empty when it may.
-  QString RefusedTarget(const std::string& target, std::span<const std::string> protectedLogs) const;
+  // file `logsToKeep` keeps. The status line's words.
+  QString ExportCsv(const QString& path, WriteGuard logsToKeep);
+  // Adds the archive and its journal files to what `guard` keeps.
+  void KeepArchive(WriteGuard& guard) const;
+  // True when `path` names the archive or one of its journal files, also one
+  // that does not exist now: SQLite would take a file made there for its own.
+  bool NamesArchiveFile(const QString& path) const;
 
   // Frames were added: what is held is stale.
   void ArchiveChanged();
@@ -123,6 +127,8 @@ class HistoryModel final : public QObject {
   std::int64_t columnsTo_ = 0;
   bool columnsValid_ = false;
 };
+
+inline constexpr std::string_view kWouldReplaceArchiveReason = "it would replace the archive";
 
 // "last pass", "day", ...: for the window's span box, in HistorySpan order.
 QString HistorySpanCaption(HistorySpan span);

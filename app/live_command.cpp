@@ -70,7 +70,7 @@ ShownFrame LiveCommand::Show(std::span<const std::uint8_t> records) {
   const KissLogReader& reader = session_.Reader();
   emit TelemetryRecorded(QByteArray(reinterpret_cast<const char*>(reader.Frame().bytes.data() + 1),
                                     static_cast<qsizetype>(reader.FrameLength())),
-                         QString::fromStdString(reader.CurrentReceiveTime()));
+                         QByteArray::fromStdString(reader.CurrentReceiveTime()));
   return append->stored ? ShownFrame::Telemetry : ShownFrame::TelemetryNotStored;
 }
 

@@ -49,8 +49,8 @@ class LiveCommand final : public QObject {
   void StatusChanged(const QString& text);
   void ActiveChanged(bool active);
   // A telemetry frame (149 bytes, KISS command byte first) was recorded and
-  // shown, with the receive time it was recorded under.
-  void TelemetryRecorded(const QByteArray& frame, const QString& receiveTime);
+  // shown, with the receive-time text it was recorded under, byte for byte.
+  void TelemetryRecorded(const QByteArray& frame, const QByteArray& receiveTime);
 
  private:
   ShownFrame Show(std::span<const std::uint8_t> records);

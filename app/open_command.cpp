@@ -135,4 +135,10 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
   return reports;
 }
 
+WriteGuard OpenCommand::LogsToKeep() const {
+  std::vector<std::string> selection;
+  for (const QString& path : selection_.Items()) selection.push_back(QFile::encodeName(path).toStdString());
+  return SelectionGuard(QFile::encodeName(currentInputFile_).toStdString(), selection);
+}
+
 }  // namespace tavin1

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "export/write_guard.h"
 #include "telemetry/telemetry_session.h"
 #include "app/sorted_text_list.h"
 #include "app/user_dialogs.h"
@@ -71,6 +72,9 @@ class OpenCommand final : public QObject {
   // A log that could not be read changed nothing and is left out.
   const QStringList& LoadedLogs() const { return loadedLogs_; }
   const KissReaderCarry& CarryIn() const { return carryIn_; }
+  // What no file the window writes may replace: the log loaded last and
+  // every log of the selection.
+  WriteGuard LogsToKeep() const;
 
  signals:
   // Just before `path` is read; waiting events run right after.

@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "cli/tool_output.h"
-#include "export/csv_batch.h"
 #include "export/atomic_file.h"
-#include "export/export_names.h"
+#include "export/csv_batch.h"
 #include "export/export_result.h"
 #include "locale/locale_formats.h"
 #include "process/standard_streams.h"
@@ -180,16 +179,33 @@ bool ReadsLiveStream(const std::vector<std::string>& logs) {
   return false;
 }
 
-int Run(const Arguments& args) {
-  if (args.output) {
-    for (const std::string& log : args.logs) {
-      if (tavin1::NamesSameFile(*args.output, log)) {
-        PrintError("-o " + PrintableName(*args.output) + " is the input log " + PrintableName(log) +
-                   "; choose another output file");
-        return kExitUsage;
-      }
+// The logs read, standard input among them when it is one: the output is
+// never written over any of them.
+tavin1::WriteGuard InputLogs(const std::vector<std::string>& logs) {
+  constexpr std::string_view kInputLog = "it is an input log";
+  tavin1::WriteGuard guard;
+  for (const std::string& log : logs) {
+    if (log == tavin1::kStandardInputLog) {
+      guard.KeepOpenFile(STDIN_FILENO, log, kInputLog);
+    } else {
+      guard.Keep(log, kInputLog);
     }
   }
+  return guard;
+}
+
+int Refuse(const std::string& output, const tavin1::WriteGuard::Refusal& refusal) {
+  if (refusal.error.empty()) {
+    PrintError("-o " + PrintableName(output) + " is the input log " + PrintableName(refusal.kept) +
+               "; choose another output file");
+  } else {
+    PrintError("-o " + PrintableName(output) + " cannot be checked against the input log " +
+               PrintableName(refusal.kept) + " (" + refusal.error + "); choose another output file");
+  }
+  return kExitUsage;
+}
+
+int Run(const Arguments& args) {
 
   const QLocale locale = QLocale::system();
   tavin1::CsvBatchOptions options;
@@ -203,7 +219,9 @@ int Run(const Arguments& args) {
   tavin1::AtomicFileBlockWriter fileWriter(file);
   tavin1::CsvBlockWriter* writer = &stdoutWriter;
   if (args.output) {
-    if (!file.Open(*args.output)) {
+    const tavin1::WriteGuard inputLogs = InputLogs(args.logs);
+    if (!file.Open(*args.output, &inputLogs)) {
+      if (file.Refused() && !file.Refused()->kept.empty()) return Refuse(*args.output, *file.Refused());
       PrintError("cannot write " + PrintableName(*args.output) + ": " + file.Error());
       return kExitFailed;
     }

@@ -1,14 +1,11 @@
 #include "export/atomic_file.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <system_error>
 
 namespace tavin1 {
@@ -34,69 +31,9 @@ std::string TempPathFor(const std::string& path, unsigned attempt) {
          ".tmp";
 }
 
-// Links in /proc (/dev/stdout ends in /proc/self/fd/1) name open files, not
-// paths: what they point at may be a pipe or a file deleted long ago.
-bool IsInProc(const std::string& link) {
-  struct statfs info {};
-  const std::string folder = FolderPart(link);
-  return ::statfs(folder.empty() ? "." : folder.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
-}
-
-// The kernel's rule for links in shared folders such as /tmp (sticky and
-// writable by all): only links owned by the user or by the folder's owner are
-// followed, so no one else can plant a link that sends the file elsewhere.
-// Links are followed here by hand, so the rule is applied here too.
-bool MayFollow(const std::string& link, const struct stat& linkInfo) {
-  struct stat folder {};
-  const std::string name = FolderPart(link);
-  if (::stat(name.empty() ? "." : name.c_str(), &folder) != 0) return false;
-  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
-}
-
-struct Target {
-  std::string path;
-  bool exists = false;
-  bool inPlace = false;
-  struct stat info {};
-};
-
-// Follows the links of the last part of `path` one by one rather than with
-// realpath(), so that a link to a missing file names the file to create.
-// Returns 0 or the error number.
-int Resolve(const std::string& path, Target& target) {
-  std::string at = path;
-  for (int hops = 0;; ++hops) {
-    struct stat info {};
-    if (::lstat(at.c_str(), &info) != 0) {
-      if (errno != ENOENT) return errno;
-      target.path = at;
-      return 0;
-    }
-    if (S_ISLNK(info.st_mode)) {
-      if (hops >= 40) return ELOOP;
-      if (!MayFollow(at, info)) return EACCES;
-      if (IsInProc(at)) {
-        if (::stat(at.c_str(), &info) != 0) return errno;
-        target = Target{at, true, true, info};
-        return 0;
-      }
-      char buffer[PATH_MAX];
-      const ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer);
-      if (length < 0) return errno;
-      if (static_cast<std::size_t>(length) >= sizeof buffer) return ENAMETOOLONG;
-      const std::string next(buffer, static_cast<std::size_t>(length));
-      at = next.starts_with('/') ? next : FolderPart(at) + next;
-      continue;
-    }
-    target = Target{at, true, !S_ISREG(info.st_mode), info};
-    return 0;
-  }
-}
-
 // Plain write permission, and for root (who may write anything) at least one
 // write bit: a file nobody may write was made read-only on purpose.
-int WritePermission(const Target& target) {
+int WritePermission(const WriteTarget& target) {
   if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   if ((target.info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
   return 0;
@@ -112,18 +49,26 @@ bool AtomicFile::Fail(int errorNumber) {
   return false;
 }
 
-bool AtomicFile::Open(const std::string& path) {
+bool AtomicFile::Open(const std::string& path, const WriteGuard* guard) {
   Discard();
   path_ = path;
   target_.clear();
   error_.clear();
+  refusal_.reset();
   inPlace_ = false;
   unnamed_ = false;
   written_ = 0;
   writebackStarted_ = 0;
 
-  Target target;
-  if (const int error = Resolve(path, target); error != 0) return Fail(error);
+  WriteTarget target;
+  if (const int error = ResolveWriteTarget(path, target); error != 0) return Fail(error);
+  if (guard != nullptr) {
+    if (std::optional<WriteGuard::Refusal> refusal = guard->Check(path, target)) {
+      error_ = refusal->Text();
+      refusal_ = std::move(refusal);
+      return false;
+    }
+  }
   target_ = target.path;
   targetExisted_ = target.exists;
   if (target.inPlace) {
@@ -282,9 +227,10 @@ void AtomicFile::Discard() {
   }
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view content, bool sync) {
+std::string WriteFileAtomically(const std::string& path, std::string_view content, bool sync,
+                                const WriteGuard& guard) {
   AtomicFile file;
-  if (file.Open(path) && file.Write(content) && file.Commit(sync)) return {};
+  if (file.Open(path, &guard) && file.Write(content) && file.Commit(sync)) return {};
   return file.Error();
 }
 

@@ -3,9 +3,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "export/write_guard.h"
 #include "process/temp_file_cleanup.h"
 
 namespace tavin1 {
@@ -38,7 +40,9 @@ class AtomicFile {
 
   // Each returns false on failure, with the reason in Error(); after a failure
   // the new file is gone and later calls fail too.
-  bool Open(const std::string& path);
+  // With a guard, a target it keeps is refused before anything is made:
+  // Refused() says why, Error() in the status line's words.
+  bool Open(const std::string& path, const WriteGuard* guard = nullptr);
   bool Write(std::string_view bytes);
   // `sync` flushes the data to the disk before the file is put in place.
   bool Commit(bool sync = false);
@@ -49,6 +53,7 @@ class AtomicFile {
   void Discard();
 
   const std::string& Error() const { return error_; }
+  const std::optional<WriteGuard::Refusal>& Refused() const { return refusal_; }
   const std::string& Path() const { return path_; }
   // True when the target is written in place: what was written stays even
   // when the file is discarded.
@@ -71,6 +76,7 @@ class AtomicFile {
   std::string tempPath_;
   TempFileRegistration tempListed_;
   std::string error_;
+  std::optional<WriteGuard::Refusal> refusal_;
   int fd_ = -1;
   bool inPlace_ = false;
   bool unnamed_ = false;
@@ -83,7 +89,8 @@ class AtomicFile {
 };
 
 // The whole content in one go; returns the empty text on success, else the
-// reason ("No space left on device").
-std::string WriteFileAtomically(const std::string& path, std::string_view content, bool sync = false);
+// reason ("No space left on device", "it would replace the loaded log").
+std::string WriteFileAtomically(const std::string& path, std::string_view content, bool sync = false,
+                                const WriteGuard& guard = {});
 
 }  // namespace tavin1

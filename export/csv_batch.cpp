@@ -11,8 +11,6 @@
 #include <thread>
 
 #include "export/csv_writer.h"
-#include "export/export_file.h"
-#include "export/export_names.h"
 #include "ingest/kiss_log_file.h"
 #include "ingest/kiss_recorder.h"
 #include "telemetry/frame_decoder.h"
@@ -299,12 +297,10 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
 }
 
 ExportResult WriteLogsToCsvFile(const std::string& target, std::span<const std::string> logs,
-                                const CsvBatchOptions& options) {
-  for (const std::string& log : logs) {
-    if (NamesSameFile(target, log)) return FailedResult(target, kWouldReplaceLogReason);
-  }
+                                const CsvBatchOptions& options, WriteGuard guard) {
+  for (const std::string& log : logs) guard.Keep(log, kWouldReplaceLogReason);
   AtomicFile file;
-  if (!file.Open(target)) return FailedResult(target, file.Error());
+  if (!file.Open(target, &guard)) return FailedResult(target, file.Error());
   AtomicFileBlockWriter writer(file);
   const CsvBatchResult result = WriteLogsAsCsv(logs, options, writer);
   if (result.writeFailed) return FailedResult(target, file.Error());

@@ -9,6 +9,7 @@
 
 #include "export/atomic_file.h"
 #include "export/export_result.h"
+#include "export/write_guard.h"
 #include "ingest/kiss_log_reader.h"
 
 namespace tavin1 {
@@ -114,9 +115,10 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
                               CsvBlockWriter& out, CsvBatchObserver* observer = nullptr);
 
 // The window's "Write CSV File": the CSV of `logs` into `target`, replaced in
-// one step and synced before it shows, never over one of the logs. A log that
-// cannot be read now fails the export, as it fails the batch tool.
+// one step and synced before it shows, never over one of the logs nor over a
+// file `guard` keeps. A log that cannot be read now fails the export, as it
+// fails the batch tool.
 ExportResult WriteLogsToCsvFile(const std::string& target, std::span<const std::string> logs,
-                                const CsvBatchOptions& options);
+                                const CsvBatchOptions& options, WriteGuard guard = {});
 
 }  // namespace tavin1

@@ -5,11 +5,9 @@
 #include <string_view>
 
 #include "export/export_result.h"
+#include "export/write_guard.h"
 
 namespace tavin1 {
-
-inline constexpr std::string_view kWouldReplaceLogReason = "it would replace the loaded log";
-inline constexpr std::string_view kWouldReplaceSelectedLogReason = "it would replace a log of the selection";
 
 // Writes `content` to `target` atomically, unless `target` is the loaded log
 // or another log of the current selection (`selection`: every log of the

@@ -1,8 +1,5 @@
 #include "export/export_names.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace tavin1 {
 
 namespace {
@@ -50,26 +47,6 @@ std::string HexPathFor(std::string_view currentInputFile) {
   path += rest;
   if (!replaced) path += kTo;
   return path;
-}
-
-bool NamesSameFile(std::string_view target, std::string_view log) {
-  namespace fs = std::filesystem;
-  if (target == log) return true;
-  std::error_code ec;
-  const fs::path a = fs::absolute(fs::path(target), ec).lexically_normal();
-  if (ec) return false;
-  const fs::path b = fs::absolute(fs::path(log), ec).lexically_normal();
-  if (ec) return false;
-  if (a == b) return true;
-  // Only when both exist; a missing target can be no other file.
-  return fs::equivalent(a, b, ec) && !ec;
-}
-
-bool NamesAnyOf(std::string_view target, std::span<const std::string> logs) {
-  for (const std::string& log : logs) {
-    if (NamesSameFile(target, log)) return true;
-  }
-  return false;
 }
 
 }  // namespace tavin1

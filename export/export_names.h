@@ -17,10 +17,4 @@ std::string TlmPathFor(std::string_view currentInputFile);
 // without ".kss" gets ".hex" appended, so the log itself is never named.
 std::string HexPathFor(std::string_view currentInputFile);
 
-// True when `target` names the file `log`: the same text, the same path once
-// made absolute and normal, or the same file on disk (a link, "..").
-bool NamesSameFile(std::string_view target, std::string_view log);
-// True when `target` names any of `logs` in that sense.
-bool NamesAnyOf(std::string_view target, std::span<const std::string> logs);
-
 }  // namespace tavin1

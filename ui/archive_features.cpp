@@ -30,7 +30,7 @@ ArchiveFeatures::ArchiveFeatures(MainWindow& window, QString archivePath)
   OpenCommand& open = window.Open();
   connect(&open, &OpenCommand::LoadFinished, this, [this, &open] { keeper_->ArchiveLoadedLogs(open.LoadedLogs()); });
   LiveCommand& live = window.Live();
-  connect(&live, &LiveCommand::TelemetryRecorded, this, [this, &live](const QByteArray& frame, const QString& time) {
+  connect(&live, &LiveCommand::TelemetryRecorded, this, [this, &live](const QByteArray& frame, const QByteArray& time) {
     keeper_->AddLiveFrame(live.Reception().LogPath(),
                           std::span(reinterpret_cast<const std::uint8_t*>(frame.constData()),
                                     static_cast<std::size_t>(frame.size())),
@@ -90,12 +90,7 @@ void ArchiveFeatures::AddLogsToArchive() {
 HistoryWindow& ArchiveFeatures::History() {
   if (history_ == nullptr) {
     historyModel_ = std::make_unique<HistoryModel>(archivePath_, window_.View().Context().decimalSeparator);
-    history_ = new HistoryWindow(*historyModel_, [this] {
-      std::vector<std::string> logs;
-      for (const QString& log : window_.Selection().Items()) logs.push_back(log.toStdString());
-      if (!window_.CurrentInputFile().isEmpty()) logs.push_back(window_.CurrentInputFile().toStdString());
-      return logs;
-    });
+    history_ = new HistoryWindow(*historyModel_, [this] { return window_.Open().LogsToKeep(); });
     connect(history_, &HistoryWindow::OpenFrameRequested, this, &ArchiveFeatures::OpenFrame);
   }
   return *history_;

@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <QFileDialog>
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
+
+#include "export/atomic_file.h"
 
 namespace tavin1 {
 
@@ -34,7 +36,7 @@ ChartImageFormat ChartImageFormatOf(const QString& path) {
   return path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ? ChartImageFormat::Svg : ChartImageFormat::Png;
 }
 
-QString SaveChartImage(ChannelChart& chart, const QString& chosen) {
+QString SaveChartImage(ChannelChart& chart, const QString& chosen, const WriteGuard& logsToKeep) {
   const QString path = ChartImagePath(chosen);
   const auto failed = [&path](const QString& reason) {
     return path + QStringLiteral(" has not been written: ") + reason;
@@ -44,14 +46,10 @@ QString SaveChartImage(ChannelChart& chart, const QString& chosen) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (!chart.WriteImage(buffer, ChartImageFormatOf(path))) return failed(QStringLiteral("the picture could not be drawn"));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return failed(reason);
-  }
-  if (!file.commit()) return failed(file.errorString());
+  const std::string error =
+      WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, logsToKeep);
+  if (!error.empty()) return failed(QString::fromLocal8Bit(error));
   return path + QStringLiteral(" has been written");
 }
 

@@ -4,12 +4,10 @@
 #include <optional>
 
 #include <QString>
+#include <QWidget>
 
 #include "app/channel_chart.h"
-
-QT_BEGIN_NAMESPACE
-class QWidget;
-QT_END_NAMESPACE
+#include "export/write_guard.h"
 
 namespace tavin1 {
 
@@ -26,9 +24,10 @@ ChooseChartImageFile SystemChartImageDialog(QWidget* parent);
 QString ChartImagePath(const QString& chosen);
 ChartImageFormat ChartImageFormatOf(const QString& path);
 
-// Writes the chart to `chosen` in one step (no partial file is left) and
-// gives the status line's words: "<path> has been written" or
-// "<path> has not been written: <reason>".
-QString SaveChartImage(ChannelChart& chart, const QString& chosen);
+// Writes the chart to `chosen` in one step (no partial file is left), as the
+// exports write, never over a file `logsToKeep` keeps, and gives the status
+// line's words: "<path> has been written" or "<path> has not been written:
+// <reason>".
+QString SaveChartImage(ChannelChart& chart, const QString& chosen, const WriteGuard& logsToKeep = {});
 
 }  // namespace tavin1

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -57,9 +58,8 @@ QDateTimeEdit* AddDateEdit(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-HistoryWindow::HistoryWindow(HistoryModel& model, std::function<std::vector<std::string>()> protectedLogs,
-                             QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), protectedLogs_(std::move(protectedLogs)) {
+HistoryWindow::HistoryWindow(HistoryModel& model, std::function<WriteGuard()> logsToKeep, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), logsToKeep_(std::move(logsToKeep)) {
   setObjectName(object_names::kHistoryWindow);
   setWindowTitle(QStringLiteral("History"));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -193,7 +193,7 @@ void HistoryWindow::OnFrameChosen(double fraction) {
 
 void HistoryWindow::ExportCsv() {
   if (!chooseCsv_) return;
-  if (const std::optional<QString> path = chooseCsv_()) ShowStatus(model_.ExportCsv(*path, protectedLogs_()));
+  if (const std::optional<QString> path = chooseCsv_()) ShowStatus(model_.ExportCsv(*path, logsToKeep_()));
 }
 
 void HistoryWindow::SavePicture() {
@@ -204,9 +204,9 @@ void HistoryWindow::SavePicture() {
 QString HistoryWindow::WritePicture(const QString& chosen) {
   const QString path = ChartImagePath(chosen);
   const auto failed = [&path](const QString& reason) { return path + QStringLiteral(" has not been written: ") + reason; };
-  const std::string target = path.toStdString();
-  const QString refused = model_.RefusedTarget(target, protectedLogs_());
-  if (!refused.isEmpty()) return failed(refused);
+  if (model_.NamesArchiveFile(path)) return failed(QString::fromUtf8(kWouldReplaceArchiveReason.data(), static_cast<qsizetype>(kWouldReplaceArchiveReason.size())));
+  WriteGuard guard = logsToKeep_();
+  model_.KeepArchive(guard);
   // Drawn into memory first: a picture that cannot be drawn leaves the file alone.
   const QSize size = chart_->size();
   QByteArray bytes;
@@ -228,9 +228,10 @@ QString HistoryWindow::WritePicture(const QString& chosen) {
     }
     if (!image.save(&buffer, "PNG")) return failed(QStringLiteral("the picture could not be drawn"));
   }
-  const std::string error = WriteFileAtomically(target, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                                /*sync=*/true);
-  if (!error.empty()) return failed(QString::fromStdString(error));
+  const std::string error =
+      WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), true, guard);
+  if (!error.empty()) return failed(QString::fromLocal8Bit(error));
   return path + QStringLiteral(" has been written");
 }
 

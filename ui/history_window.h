@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/history_model.h"
+#include "export/write_guard.h"
 
 QT_BEGIN_NAMESPACE
 class QComboBox;
@@ -35,9 +36,9 @@ class HistoryWindow final : public QWidget {
  public:
   static constexpr int kChannelOnOpen = 32;
 
-  // `protectedLogs` gives the logs no file may be written over (those of the
-  // main window's selection).
-  HistoryWindow(HistoryModel& model, std::function<std::vector<std::string>()> protectedLogs, QWidget* parent = nullptr);
+  // `logsToKeep` gives what no file may be written over (the main window's
+  // logs); the archive is kept besides.
+  HistoryWindow(HistoryModel& model, std::function<WriteGuard()> logsToKeep, QWidget* parent = nullptr);
 
   void SetCsvDialog(ChooseHistoryFile dialog) { chooseCsv_ = std::move(dialog); }
   void SetPictureDialog(ChooseHistoryFile dialog) { choosePicture_ = std::move(dialog); }
@@ -69,7 +70,7 @@ class HistoryWindow final : public QWidget {
   void OnFrameChosen(double fraction);
 
   HistoryModel& model_;
-  std::function<std::vector<std::string>()> protectedLogs_;
+  std::function<WriteGuard()> logsToKeep_;
   ChooseHistoryFile chooseCsv_;
   ChooseHistoryFile choosePicture_;
   std::array<QComboBox*, HistoryModel::kMaxChannels> channelBoxes_{};

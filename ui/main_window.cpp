@@ -358,7 +358,7 @@ void MainWindow::WireCommands() {
   connect(&open_, &OpenCommand::LogStarting, chartModel_.get(), &ChannelChartModel::ForgetZoom);
   connect(chartModel_.get(), &ChannelChartModel::SaveImageRequested, this, [this] {
     if (const std::optional<QString> path = chooseChartImageFile_()) {
-      statusLine_->setText(SaveChartImage(*chart_, *path));
+      statusLine_->setText(SaveChartImage(*chart_, *path, open_.LogsToKeep()));
     }
   });
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
@@ -427,7 +427,7 @@ void MainWindow::TakeScreenshot() {
   QCoreApplication::processEvents();
   screenshot_.Capture(*innerArea_);
   const Screenshot::SaveResult result =
-      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
+      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.LogsToKeep());
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();

@@ -6,8 +6,6 @@
 #include <QWidget>
 
 #include "export/atomic_file.h"
-#include "export/export_file.h"
-#include "export/export_names.h"
 #include "export/export_result.h"
 
 namespace tavin1 {
@@ -29,16 +27,6 @@ QString Shown(const QString& path) { return QFile::decodeName(QByteArray::fromSt
 
 Screenshot::SaveResult NotSaved(const QString& path, std::string_view reason) {
   return {false, path, Shown(path) + QStringLiteral(" has not been saved: ") + QString::fromLocal8Bit(reason)};
-}
-
-// Why `path` must not be written, or empty.
-std::string_view WouldReplace(const QString& path, const QString& currentInputFile, const QStringList& selection) {
-  const std::string target = Encoded(path);
-  if (NamesSameFile(target, Encoded(currentInputFile))) return kWouldReplaceLogReason;
-  for (const QString& log : selection) {
-    if (NamesSameFile(target, Encoded(log))) return kWouldReplaceSelectedLogReason;
-  }
-  return {};
 }
 
 }  // namespace
@@ -79,18 +67,14 @@ void Screenshot::Capture(QWidget& area) {
 }
 
 Screenshot::SaveResult Screenshot::Save(const QString& imagePath, const QString& currentInputFile,
-                                        const QStringList& selection) const {
+                                        const WriteGuard& logsToKeep) const {
   if (currentInputFile.isEmpty()) return {false, QString(), QString::fromLatin1(kNoInputFileText)};
   const QString path = PicturePath(imagePath, currentInputFile);
   // A selection may hold logs of any name, pass12.bmp among them; and the
   // converter will write its PNG without asking.
-  if (const std::string_view reason = WouldReplace(path, currentInputFile, selection); !reason.empty()) {
-    return NotSaved(path, reason);
-  }
+  if (const auto refusal = logsToKeep.Check(Encoded(path))) return NotSaved(path, refusal->Text());
   const QString png = PngPath(path);
-  if (const std::string_view reason = WouldReplace(png, currentInputFile, selection); !reason.empty()) {
-    return NotSaved(png, reason);
-  }
+  if (const auto refusal = logsToKeep.Check(Encoded(png))) return NotSaved(png, refusal->Text());
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -98,8 +82,8 @@ Screenshot::SaveResult Screenshot::Save(const QString& imagePath, const QString&
   if (picture_.isNull() || !picture_.save(&buffer, "BMP")) {
     return NotSaved(path, "the picture could not be made");
   }
-  const std::string error =
-      WriteFileAtomically(Encoded(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const std::string error = WriteFileAtomically(
+      Encoded(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false, logsToKeep);
   if (!error.empty()) return NotSaved(path, error);
   return {true, path, Shown(path) + QStringLiteral(" saved")};
 }

@@ -4,10 +4,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
-QT_BEGIN_NAMESPACE
-class QWidget;
-QT_END_NAMESPACE
+#include "export/write_guard.h"
 
 namespace tavin1 {
 
@@ -45,8 +44,8 @@ class Screenshot final {
 
   // Writes the picture as a BMP file in one step, so a failed write leaves
   // no partial file. Nothing is written when the bitmap or the converter's
-  // PNG would replace the loaded log or a log of `selection`.
-  SaveResult Save(const QString& imagePath, const QString& currentInputFile, const QStringList& selection = {}) const;
+  // PNG would replace a file `logsToKeep` keeps.
+  SaveResult Save(const QString& imagePath, const QString& currentInputFile, const WriteGuard& logsToKeep = {}) const;
 
   // Starts the converter without waiting for it; false when it cannot be
   // started. The name goes as one argument, never through a shell, so blanks

@@ -244,8 +244,12 @@ class HistoryModelTest : public QObject {
     const QByteArray archiveBefore = test::ReadBytes(passes_.archive);
     QCOMPARE(model.ExportCsv(passes_.archive, {}),
              passes_.archive + QStringLiteral(" has not been written: it would replace the archive"));
+    // Nor over its journal, which another connection may be writing.
+    QCOMPARE(model.ExportCsv(passes_.archive + QStringLiteral("-wal"), {}),
+             passes_.archive + QStringLiteral("-wal has not been written: it would replace the archive"));
     QCOMPARE(test::ReadBytes(passes_.archive), archiveBefore);
-    const std::vector<std::string> selection{passes_.logs[0].toStdString()};
+    WriteGuard selection;
+    selection.Keep(passes_.logs[0].toStdString(), kWouldReplaceSelectedLogReason);
     const QByteArray logBefore = test::ReadBytes(passes_.logs[0]);
     QCOMPARE(model.ExportCsv(passes_.logs[0], selection),
              passes_.logs[0] + QStringLiteral(" has not been written: it would replace a log of the selection"));

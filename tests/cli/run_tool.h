@@ -33,11 +33,12 @@ inline const std::string kClosedDescriptor = "<closed>";
 // test's own LC_* and LANG are dropped). Standard output and standard error go
 // to `stdoutPath` and `stderrPath` when given, else they are captured;
 // standard input comes from `stdinPath`. Any of the three may be
-// kClosedDescriptor.
+// kClosedDescriptor. The tool runs in the folder open on `folderFd` when
+// given (a folder whose path is too long to name).
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& locale = {{"LC_ALL", "C"}},
                        const std::string& stdoutPath = {}, const std::string& stderrPath = {},
-                       const std::string& stdinPath = "/dev/null") {
+                       const std::string& stdinPath = "/dev/null", int folderFd = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -63,6 +64,7 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   open(0, stdinPath, O_RDONLY);
   open(1, outPath, O_WRONLY | O_CREAT | O_TRUNC);
   open(2, errPath, O_WRONLY | O_CREAT | O_TRUNC);
+  if (folderFd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, folderFd);
 
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -1,9 +1,12 @@
 // Runs the built tavin1-csv as a user would.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -272,18 +275,113 @@ TEST_F(CsvToolTest, FailedWriteLeavesTheEarlierFile) {
   EXPECT_EQ(Names(), (std::set<std::string>{"pass.csv"}));
 }
 
-TEST_F(CsvToolTest, NeverWritesOverAnInputLog) {
+// A folder whose path is longer than the system takes in one name (4096
+// bytes): made and removed step by step from open folders.
+class DeepFolder {
+ public:
+  explicit DeepFolder(const std::string& base) {
+    folders_.push_back(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string step(200, 'd');
+    for (int depth = 0; depth < 25; ++depth) {
+      ::mkdirat(folders_.back(), step.c_str(), 0700);
+      folders_.push_back(::openat(folders_.back(), step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+  }
+  ~DeepFolder() {
+    const std::string step(200, 'd');
+    for (const char* name : {"log.kss", "link-to-log.csv"}) ::unlinkat(Fd(), name, 0);
+    for (std::size_t i = folders_.size() - 1; i > 0; --i) {
+      ::close(folders_[i]);
+      ::unlinkat(folders_[i - 1], step.c_str(), AT_REMOVEDIR);
+    }
+    ::close(folders_.front());
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  int Fd() const { return folders_.back(); }
+  void Write(const char* name, const std::string& bytes) const {
+    const int fd = ::openat(Fd(), name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  std::string Read(const char* name) const {
+    const int fd = ::openat(Fd(), name, O_RDONLY | O_CLOEXEC);
+    std::string bytes(1 << 16, '\0');
+    const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return bytes;
+  }
+
+ private:
+  std::vector<int> folders_;
+};
+
+enum class InputWay { Named, StandardInput, DeepFolder };
+
+struct InputLogCase {
+  const char* name;
+  InputWay way;
+  std::vector<std::string> args;  // "{log}" stands for the log's path, "{folder}" for the test folder
+  const char* err;                // likewise
+};
+
+// The output is compared with what is read, by device and inode: another
+// spelling, a link, standard input's own file, and a folder too deep for
+// the old check's absolute paths.
+const InputLogCase kInputLogCases[] = {
+    {"another spelling of the log", InputWay::Named, {"{log}", "-o", "{folder}/./pass.kss"},
+     "tavin1-csv: -o {folder}/./pass.kss is the input log {log}; choose another output file\n"},
+    {"a link to the log", InputWay::Named, {"-o", "{folder}/link-to-log.csv", "{log}"},
+     "tavin1-csv: -o {folder}/link-to-log.csv is the input log {log}; choose another output file\n"},
+    {"the file on standard input", InputWay::StandardInput, {"-o", "{log}", "-"},
+     "tavin1-csv: -o {log} is the input log -; choose another output file\n"},
+    {"/dev/stdin", InputWay::StandardInput, {"-o", "/dev/stdin", "-"},
+     "tavin1-csv: -o /dev/stdin is the input log -; choose another output file\n"},
+    {"a link in a folder over 4096 bytes deep", InputWay::DeepFolder, {"-o", "link-to-log.csv", "log.kss"},
+     "tavin1-csv: -o link-to-log.csv is the input log log.kss; choose another output file\n"},
+};
+
+class InputLogTest : public CsvToolTest, public ::testing::WithParamInterface<InputLogCase> {};
+
+TEST_P(InputLogTest, NeverWritesOverIt) {
+  const InputLogCase& c = GetParam();
   LogGeneratorOptions options;
   options.telemetryFrames = 3;
   const std::string log = GeneratedLog("pass.kss", options);
   const std::string before = ReadFileBytes(log);
-  const std::string sameFile = Path("./pass.kss");
-  const testing::ToolRun run = RunTool(kTool, {kSample, log, "-o", sameFile});
+  ASSERT_EQ(::symlink("pass.kss", Path("link-to-log.csv").c_str()), 0);
+  const auto filled = [&](std::string text) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{log}", log}, {"{folder}", Path("")}}) {
+      const std::string shown = key == "{folder}" ? value.substr(0, value.size() - 1) : value;
+      for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), shown);
+    }
+    return text;
+  };
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(filled(arg));
+
+  testing::ToolRun run;
+  if (c.way == InputWay::DeepFolder) {
+    const DeepFolder deep(Path(""));
+    deep.Write("log.kss", before);
+    ASSERT_EQ(::symlinkat("log.kss", deep.Fd(), "link-to-log.csv"), 0);
+    run = RunTool(kTool, args, {{"LC_ALL", "C"}}, {}, {}, "/dev/null", deep.Fd());
+    EXPECT_EQ(deep.Read("log.kss"), before);
+  } else {
+    run = RunTool(kTool, args, {{"LC_ALL", "C"}}, {}, {}, c.way == InputWay::StandardInput ? log : "/dev/null");
+  }
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "tavin1-csv: -o " + sameFile + " is the input log " + log + "; choose another output file\n");
+  EXPECT_EQ(run.err, filled(c.err));
   EXPECT_EQ(ReadFileBytes(log), before);
-  EXPECT_EQ(Names(), (std::set<std::string>{"pass.kss"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, InputLogTest, ::testing::ValuesIn(kInputLogCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace tavin1

@@ -2,11 +2,9 @@
 #include "export/export_result.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string_view>
 
-#include "tests/support/temp_folder.h"
 #include "tests/support/test_names.h"
 
 namespace tavin1 {
@@ -53,22 +51,6 @@ TEST_P(ExportNamesTest, DerivesFromTheFileNameOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportNamesTest, ::testing::ValuesIn(kNameCases),
                          [](const auto& info) { return test_support::CaseName(info.index, info.param.log); });
-
-TEST(NamesSameFileTest, ByTextAndByFile) {
-  testing::TempFolder folder;
-  const std::string log = folder.Path("pass.kss");
-  testing::WriteFileBytes(log, "log");
-  ASSERT_EQ(::symlink(log.c_str(), folder.Path("pass.csv").c_str()), 0);
-  ASSERT_EQ(::link(log.c_str(), folder.Path("hard.csv").c_str()), 0);
-  testing::WriteFileBytes(folder.Path("other.csv"), "log");
-
-  EXPECT_TRUE(NamesSameFile(log, log));
-  EXPECT_TRUE(NamesSameFile("logs/./x/../pass.csv", "logs/pass.csv"));  // neither exists
-  EXPECT_TRUE(NamesSameFile(folder.Path("pass.csv"), log));
-  EXPECT_TRUE(NamesSameFile(folder.Path("hard.csv"), log));
-  EXPECT_FALSE(NamesSameFile(folder.Path("other.csv"), log));
-  EXPECT_FALSE(NamesSameFile(folder.Path("missing.csv"), log));
-}
 
 struct PrintableCase {
   std::string_view name;

@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 3) return 2;
   tavin1::HistoryModel model(args.at(2), '.');
-  tavin1::HistoryWindow window(model, [] { return std::vector<std::string>{}; });
+  tavin1::HistoryWindow window(model, [] { return tavin1::WriteGuard{}; });
   std::vector<int> channels;
   for (const QString& channel : args.mid(4)) channels.push_back(channel.toInt());
   if (!channels.empty()) window.ChooseChannels(channels);

@@ -81,7 +81,7 @@ class HistoryWindowTest : public QObject {
   void wheelZoomsAndDragPans() {
     const ArchivedPasses passes = test::MakeArchivedPasses(folder_.path(), NewArchive());
     HistoryModel model(passes.archive, '.');
-    HistoryWindow history(model, [] { return std::vector<std::string>{}; });
+    HistoryWindow history(model, [] { return WriteGuard{}; });
     history.ChooseSpan(HistorySpan::All);
     history.show();
     QVERIFY(QTest::qWaitForWindowExposed(&history));
@@ -139,7 +139,7 @@ class HistoryWindowTest : public QObject {
     QFETCH(QByteArray, start);
     const ArchivedPasses passes = test::MakeArchivedPasses(folder_.path(), NewArchive());
     HistoryModel model(passes.archive, '.');
-    HistoryWindow history(model, [&passes] { return std::vector<std::string>{passes.logs[0].toStdString()}; });
+    HistoryWindow history(model, [] { return WriteGuard{}; });
     history.ChooseSpan(HistorySpan::All);
     history.show();
     const QString path = folder_.filePath(name);
@@ -151,8 +151,7 @@ class HistoryWindowTest : public QObject {
     const QString over = passes.logs[0] + QStringLiteral(".png");
     QFile::remove(over);
     QVERIFY(QFile::copy(passes.logs[0], over));
-    const std::vector<std::string> selection{over.toStdString()};
-    HistoryWindow guarded(model, [&selection] { return selection; });
+    HistoryWindow guarded(model, [&over] { return SelectionGuard({}, std::vector<std::string>{over.toStdString()}); });
     QCOMPARE(guarded.WritePicture(over),
              over + QStringLiteral(" has not been written: it would replace a log of the selection"));
     QCOMPARE(test::ReadBytes(over), log);

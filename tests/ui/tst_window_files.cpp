@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/channel_chart_model.h"
 #include "ui/screenshot.h"
 #include "ui_test_support.h"
 
@@ -365,13 +366,15 @@ class WindowFilesTest : public QObject {
   }
 
   // A selection may hold logs of any name (the "All Files" filter), and the
-  // picture folder may hold logs too: no export and no picture replaces one.
+  // picture folder may hold logs too: no export and no picture replaces one,
+  // under its own name or another (a link). Every writer of the window asks
+  // the same guard.
   void nothingOfTheSelectionIsReplaced_data() {
     QTest::addColumn<QStringList>("logs");       // made in the test folder
-    QTest::addColumn<QStringList>("hardLinks");  // "new=existing"
+    QTest::addColumn<QStringList>("hardLinks");  // "new=existing", or "new->existing" for a symbolic link
     QTest::addColumn<QStringList>("chosen");     // answered in the Open dialog
     QTest::addColumn<QString>("imagePath");      // IMAGE_PATH below the test folder; empty: the default
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("action");   // an action, "Command1", or "chart:<name>" for the chart picture
     QTest::addColumn<QString>("status");   // after the test folder and "/"
     QTest::addColumn<QString>("created");  // the one new file, if any
     const QStringList aLogs{"a.kss", "a.csv", "a.hex"};
@@ -388,6 +391,30 @@ class WindowFilesTest : public QObject {
     QTest::newRow("CSV over another name of a selected log")
         << QStringList{"keep.kss", "pass.kss"} << QStringList{"pass.csv=keep.kss"} << QStringList{"keep.kss", "pass.kss"}
         << "" << "WriteCSVFile" << "pass.csv" + selected << "";
+    QTest::newRow("TLM over a link to the loaded log")
+        << QStringList{"pass.kss"} << QStringList{"pass.tlm->pass.kss"} << QStringList{"pass.kss"} << ""
+        << "WriteTLMFile" << "pass.tlm has not been written: it would replace the loaded log" << "";
+    QTest::newRow("HEX over a link to a selected log")
+        << QStringList{"keep.kss", "pass.kss"} << QStringList{"pass.hex->keep.kss"}
+        << QStringList{"keep.kss", "pass.kss"} << "" << "MnuWriteHexFile" << "pass.hex" + selected << "";
+    QTest::newRow("picture over a link to a selected log")
+        << QStringList{"keep.kss", "pass12.kss"} << QStringList{"pass12.bmp->keep.kss"}
+        << QStringList{"keep.kss", "pass12.kss"} << "" << "Command1" << "pass12.bmp" + pictureSelected << "";
+    QTest::newRow("converter's PNG over a link to the loaded log")
+        << QStringList{"pass12.kss"} << QStringList{"pass12.png->pass12.kss"} << QStringList{"pass12.kss"} << ""
+        << "Command1" << "pass12.png has not been saved: it would replace the loaded log" << "";
+    QTest::newRow("chart PNG over a selected log")
+        << QStringList{"z.kss", "chart.png"} << QStringList() << QStringList{"z.kss", "chart.png"} << ""
+        << "chart:chart.png" << "chart.png" + selected << "";
+    QTest::newRow("chart SVG over a link to the loaded log")
+        << QStringList{"a.kss"} << QStringList{"chart.svg->a.kss"} << QStringList{"a.kss"} << ""
+        << "chart:chart.svg" << "chart.svg has not been written: it would replace the loaded log" << "";
+    QTest::newRow("chart PNG over a hard link to a selected log")
+        << QStringList{"a.kss", "b.kss"} << QStringList{"chart.png=a.kss"} << QStringList{"a.kss", "b.kss"} << ""
+        << "chart:chart.png" << "chart.png" + selected << "";
+    QTest::newRow("chart PNG beside the logs")
+        << QStringList{"a.kss"} << QStringList() << QStringList{"a.kss"} << "" << "chart:chart.png"
+        << "chart.png has been written" << "chart.png";
     QTest::newRow("CSV of the last log, none of the selection in the way")
         << QStringList{"a.kss", "b.kss"} << QStringList() << QStringList{"a.kss", "b.kss"} << "" << "WriteCSVFile"
         << "b.csv has been written (5 frames)" << "b.csv";
@@ -430,9 +457,13 @@ class WindowFilesTest : public QObject {
       before[path] = test::ReadBytes(WriteLog(path, frames));
     }
     for (const QString& link : hardLinks) {
-      const QString path = dir_->filePath(link.section(u'=', 0, 0));
-      const QString existing = dir_->filePath(link.section(u'=', 1));
-      QVERIFY(::link(QFile::encodeName(existing).constData(), QFile::encodeName(path).constData()) == 0);
+      const bool symbolic = link.contains(QStringLiteral("->"));
+      const QString separator = symbolic ? QStringLiteral("->") : QStringLiteral("=");
+      const QString path = dir_->filePath(link.section(separator, 0, 0));
+      const QString existing = dir_->filePath(link.section(separator, 1));
+      const QByteArray from = QFile::encodeName(existing);
+      const QByteArray to = QFile::encodeName(path);
+      QVERIFY((symbolic ? ::symlink(from.constData(), to.constData()) : ::link(from.constData(), to.constData())) == 0);
       before[path] = test::ReadBytes(existing);
     }
     QMap<QString, QStringList> entries;
@@ -452,6 +483,10 @@ class WindowFilesTest : public QObject {
     QCOMPARE(window->Selection().Items().size(), chosen.size());
     if (action == object_names::kScreenshotButton) {
       window->findChild<QPushButton*>(action)->click();
+    } else if (action.startsWith(QStringLiteral("chart:"))) {
+      const QString picture = dir_->filePath(action.mid(6));
+      window->SetChartImageDialog([picture] { return std::optional<QString>(picture); });
+      window->ChartModel().OnSaveImageRequested();
     } else {
       Trigger(*window, action);
     }
