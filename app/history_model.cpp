@@ -248,12 +248,11 @@ std::optional<FrameInLog> HistoryModel::LogFrameNear(double fraction, QString* w
   return FrameInLog{PathText(frame->source.name), frame->position};
 }
 
-QString HistoryModel::ExportCsv(const QString& path, WriteGuard logsToKeep) {
+QString HistoryModel::ExportCsv(const QString& path, const WriteGuard& logsToKeep) {
   const std::string target = QFile::encodeName(path).toStdString();
   if (!Open()) return FromStd(FailedResult(target, error_.toStdString()).statusText);
   if (!HasRange()) return FromStd(FailedResult(target, "the history shows no time span").statusText);
-  if (NamesArchiveFile(path)) return FromStd(FailedResult(target, kWouldReplaceArchiveReason).statusText);
-  KeepArchive(logsToKeep);
+  if (WouldReplaceArchive(path)) return FromStd(FailedResult(target, kWouldReplaceArchiveReason).statusText);
   AtomicFile file;
   if (!file.Open(target, &logsToKeep)) return FromStd(FailedResult(target, file.Error()).statusText);
   std::uint64_t frames = 0;
@@ -269,23 +268,8 @@ QString HistoryModel::ExportCsv(const QString& path, WriteGuard logsToKeep) {
   return FromStd(CsvWrittenResult(target, frames).statusText);
 }
 
-void HistoryModel::KeepArchive(WriteGuard& guard) const {
-  const std::string archive = QFile::encodeName(archivePath_).toStdString();
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) guard.Keep(archive + suffix, kWouldReplaceArchiveReason);
-}
-
-bool HistoryModel::NamesArchiveFile(const QString& path) const {
-  // The folder as the system finds it, so another spelling of it matches.
-  const auto normal = [](const QString& file) {
-    const QFileInfo info(file);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
-  };
-  const QString target = normal(path);
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    if (target == normal(archivePath_ + QLatin1String(suffix))) return true;
-  }
-  return false;
+bool HistoryModel::WouldReplaceArchive(const QString& path) const {
+  return NamesArchiveFile(QFile::encodeName(path).toStdString(), QFile::encodeName(archivePath_).toStdString());
 }
 
 void HistoryModel::ArchiveChanged() {

@@ -93,12 +93,10 @@ class HistoryModel final : public QObject {
   // Writes the frames of the view as CSV (the columns of Write CSV File, in
   // receive-time order) to `path` in one step; never over the archive or a
   // file `logsToKeep` keeps. The status line's words.
-  QString ExportCsv(const QString& path, WriteGuard logsToKeep);
-  // Adds the archive and its journal files to what `guard` keeps.
-  void KeepArchive(WriteGuard& guard) const;
-  // True when `path` names the archive or one of its journal files, also one
-  // that does not exist now: SQLite would take a file made there for its own.
-  bool NamesArchiveFile(const QString& path) const;
+  QString ExportCsv(const QString& path, const WriteGuard& logsToKeep);
+  // True when writing `path` would replace the archive or one of SQLite's
+  // files beside it (see NamesArchiveFile).
+  bool WouldReplaceArchive(const QString& path) const;
 
   // Frames were added: what is held is stale.
   void ArchiveChanged();

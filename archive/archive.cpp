@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -571,6 +572,21 @@ bool Archive::ExportCsv(std::optional<std::int64_t> from, std::optional<std::int
     return false;
   }
   return true;
+}
+
+bool NamesArchiveFile(const std::string& target, const std::string& archive) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path written = fs::weakly_canonical(fs::absolute(target, error), error);
+  if (error) return true;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path kept = fs::weakly_canonical(fs::absolute(archive + suffix, error), error);
+    if (error || written == kept) return true;
+    // A hard link to the archive has a name of its own.
+    if (fs::equivalent(written, kept, error) && !error) return true;
+    error.clear();
+  }
+  return false;
 }
 
 }  // namespace tavin1

@@ -161,6 +161,13 @@ class Archive {
 // The hash of a frame's bytes, by which the archive finds it again; a second
 // frame of the same hash takes the next one (ProbeFrameHash).
 std::int64_t FrameHash(std::span<const std::uint8_t, kArchiveFrameLength> bytes);
+
+// True when `target` names the archive `archive` or a file SQLite keeps
+// beside it (-wal, -shm, -journal), whether that file exists now or not: a
+// file written there would be taken by SQLite for its own. Links and other
+// spellings are seen through; a name that cannot be looked at counts as the
+// archive, so nothing is written on a guess.
+bool NamesArchiveFile(const std::string& target, const std::string& archive);
 std::int64_t ProbeFrameHash(std::int64_t hash);
 
 }  // namespace tavin1

@@ -177,14 +177,6 @@ int ImportLogs(const Arguments& args) {
   return std::fflush(stdout) == 0 ? exitCode : kExitFailed;
 }
 
-// The archive's own files: its main file and SQLite's journal beside it.
-bool IsArchiveFile(const std::string& target, const std::string& archive) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    if (tavin1::NamesSameFile(target, archive + suffix)) return true;
-  }
-  return false;
-}
-
 int Export(const Arguments& args) {
   std::optional<std::int64_t> from;
   std::optional<std::int64_t> to;
@@ -214,7 +206,7 @@ int Export(const Arguments& args) {
   }
   if (from && to && *to <= *from) return UsageError("--to must be later than --from");
   if (output && *output == "-") output.reset();
-  if (output && IsArchiveFile(*output, args.archive.value_or(DefaultArchivePath()))) {
+  if (output && tavin1::NamesArchiveFile(*output, args.archive.value_or(DefaultArchivePath()))) {
     PrintError("-o " + PrintableName(*output) + " is the archive itself; choose another output file");
     return kExitUsage;
   }

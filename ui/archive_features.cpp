@@ -40,8 +40,13 @@ ArchiveFeatures::ArchiveFeatures(MainWindow& window, QString archivePath)
     if (!active) keeper_->FlushLive();
   });
   connect(keeper_.get(), &ArchiveKeeper::StatusText, this, &ArchiveFeatures::ShowStatus);
+  historyRefresh_.setSingleShot(true);
+  historyRefresh_.setInterval(kHistoryRefreshMilliseconds);
+  connect(&historyRefresh_, &QTimer::timeout, this, [this] {
+    if (history_ != nullptr && history_->isVisible()) history_->Refresh();
+  });
   connect(keeper_.get(), &ArchiveKeeper::Changed, this, [this] {
-    if (history_ != nullptr) history_->Refresh();
+    if (!historyRefresh_.isActive()) historyRefresh_.start();
   });
 }
 
@@ -97,7 +102,10 @@ HistoryWindow& ArchiveFeatures::History() {
 }
 
 void ArchiveFeatures::ShowHistory() {
+  const bool made = history_ == nullptr;
   HistoryWindow& history = History();
+  // Frames may have gone in while it was closed.
+  if (!made) history.Refresh();
   history.show();
   history.raise();
   history.activateWindow();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "app/user_dialogs.h"
 
@@ -29,6 +30,8 @@ class ArchiveFeatures final : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr int kHistoryRefreshMilliseconds = 5000;
+
   // `window` must outlive this (it is the parent).
   ArchiveFeatures(MainWindow& window, QString archivePath);
   ~ArchiveFeatures() override;
@@ -56,6 +59,9 @@ class ArchiveFeatures final : public QObject {
   QPointer<HistoryWindow> history_;
   ChooseLogFiles chooseLogs_;
   QLineEdit* statusLine_ = nullptr;
+  // During a pass frames go in every second; a long history is read again
+  // at most this often.
+  QTimer historyRefresh_;
 };
 
 }  // namespace tavin1

@@ -204,9 +204,10 @@ void HistoryWindow::SavePicture() {
 QString HistoryWindow::WritePicture(const QString& chosen) {
   const QString path = ChartImagePath(chosen);
   const auto failed = [&path](const QString& reason) { return path + QStringLiteral(" has not been written: ") + reason; };
-  if (model_.NamesArchiveFile(path)) return failed(QString::fromUtf8(kWouldReplaceArchiveReason.data(), static_cast<qsizetype>(kWouldReplaceArchiveReason.size())));
-  WriteGuard guard = logsToKeep_();
-  model_.KeepArchive(guard);
+  if (model_.WouldReplaceArchive(path)) {
+    return failed(QString::fromUtf8(kWouldReplaceArchiveReason.data(), static_cast<qsizetype>(kWouldReplaceArchiveReason.size())));
+  }
+  const WriteGuard guard = logsToKeep_();
   // Drawn into memory first: a picture that cannot be drawn leaves the file alone.
   const QSize size = chart_->size();
   QByteArray bytes;

@@ -37,7 +37,7 @@ class HistoryWindow final : public QWidget {
   static constexpr int kChannelOnOpen = 32;
 
   // `logsToKeep` gives what no file may be written over (the main window's
-  // logs); the archive is kept besides.
+  // logs); the archive and its journal are never written over either.
   HistoryWindow(HistoryModel& model, std::function<WriteGuard()> logsToKeep, QWidget* parent = nullptr);
 
   void SetCsvDialog(ChooseHistoryFile dialog) { chooseCsv_ = std::move(dialog); }
