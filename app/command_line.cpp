@@ -15,6 +15,8 @@ const QString& DecoderHelpText() {
       "                         start connected to the KISS TNC at HOST:PORT (TCP)\n"
       "                         or DEVICE:SPEED (serial line), recording the pass\n"
       "      --record-dir DIR   record the received logs in DIR\n"
+      "      --archive FILE     keep the station archive in FILE instead of\n"
+      "                         ~/.local/share/tavin1-decoder/archive.sqlite\n"
       "      --quit-after-load  open the LOGs, print the status line, the frame counter\n"
       "                         and the load report, then quit (for scripts);\n"
       "                         exit status 1 when a LOG could not be read\n"
@@ -60,10 +62,10 @@ StartOptions ParseStartOptions(const QStringList& arguments, const QString& curr
   bool optionsEnded = false;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& arg = arguments[i];
-    // --connect X, --connect=X and the same for --record-dir.
+    // --connect X, --connect=X and the same for --record-dir and --archive.
     QString valueOption;
     QString value;
-    for (const QString& name : {QStringLiteral("--connect"), QStringLiteral("--record-dir")}) {
+    for (const QString& name : {QStringLiteral("--connect"), QStringLiteral("--record-dir"), QStringLiteral("--archive")}) {
       if (optionsEnded) break;
       if (arg == name) {
         if (i + 1 >= arguments.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));
@@ -82,6 +84,9 @@ StartOptions ParseStartOptions(const QStringList& arguments, const QString& curr
     } else if (valueOption == QStringLiteral("--record-dir")) {
       if (value.isEmpty()) return UsageError(QStringLiteral("--record-dir needs a folder"));
       options.recordFolder = QDir::cleanPath(current.absoluteFilePath(value));
+    } else if (valueOption == QStringLiteral("--archive")) {
+      if (value.isEmpty()) return UsageError(QStringLiteral("--archive needs a file"));
+      options.archive = QDir::cleanPath(current.absoluteFilePath(value));
     } else if (optionsEnded || arg.size() < 2 || !arg.startsWith(u'-')) {
       // A name that is no file still goes in: the load report says why it
       // could not be read, as for a file that vanished after the dialog.

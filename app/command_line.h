@@ -19,6 +19,7 @@ struct StartOptions {
   bool quitAfterLoad = false;  // print what the window shows after the load, then end
   std::optional<TncTarget> connect;  // start connected to this TNC
   QString recordFolder;              // where live logs go; empty: the usual default
+  QString archive;                   // the station archive; empty: the usual one
 };
 
 inline constexpr int kStartExitOk = 0;

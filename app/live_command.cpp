@@ -67,6 +67,10 @@ ShownFrame LiveCommand::Show(std::span<const std::uint8_t> records) {
   const std::optional<FrameAppend> append = session_.Feed(records);
   if (!append) return ShownFrame::Other;
   view_.ShowCallSigns(append->callSigns.Text());
+  const KissLogReader& reader = session_.Reader();
+  emit TelemetryRecorded(QByteArray(reinterpret_cast<const char*>(reader.Frame().bytes.data() + 1),
+                                    static_cast<qsizetype>(reader.FrameLength())),
+                         QByteArray::fromStdString(reader.CurrentReceiveTime()));
   return append->stored ? ShownFrame::Telemetry : ShownFrame::TelemetryNotStored;
 }
 

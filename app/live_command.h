@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -47,6 +48,9 @@ class LiveCommand final : public QObject {
  signals:
   void StatusChanged(const QString& text);
   void ActiveChanged(bool active);
+  // A telemetry frame (149 bytes, KISS command byte first) was recorded and
+  // shown, with the receive-time text it was recorded under, byte for byte.
+  void TelemetryRecorded(const QByteArray& frame, const QByteArray& receiveTime);
 
  private:
   ShownFrame Show(std::span<const std::uint8_t> records);

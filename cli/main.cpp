@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/tool_messages.h"
+#include "cli/tool_output.h"
 #include "export/atomic_file.h"
 #include "export/csv_batch.h"
 #include "export/export_result.h"
@@ -115,16 +116,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
 class StdoutWriter final : public tavin1::CsvBlockWriter {
  public:
   bool WriteBlock(std::string_view block) override {
-    while (!block.empty()) {
-      const ssize_t written = ::write(STDOUT_FILENO, block.data(), block.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        error = std::system_category().message(errno);
-        return false;
-      }
-      block.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return tavin1::WriteAllToDescriptor(STDOUT_FILENO, block, error);
   }
   std::string error;
 };

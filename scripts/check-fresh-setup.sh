@@ -2,7 +2,7 @@
 # Proves the README's commands on a machine that has nothing yet: builds an
 # empty Debian 12 root, copies a clean clone of this commit into it and runs
 # ./test.sh and ./run.sh --version there; then builds the .deb, installs it
-# in the root with apt-get and runs both installed programs and the
+# in the root with apt-get and runs the installed programs and the
 # validators (desktop-file-validate, appstreamcli, lintian).
 #
 #   scripts/check-fresh-setup.sh [--plain-tests] [--keep]
@@ -117,7 +117,7 @@ deb=$(cd "$clone/build" && ls tavin1-decoder_*_amd64.deb)
 inside "apt-get install -y -q ./build/$deb"
 
 step "the installed programs"
-inside 'test "$(command -v tavin1-decoder)" = /usr/bin/tavin1-decoder && tavin1-decoder --version && tavin1-csv --version && tavin1-share --version'
+inside 'test "$(command -v tavin1-decoder)" = /usr/bin/tavin1-decoder && tavin1-decoder --version && tavin1-csv --version && tavin1-share --version && tavin1-archive --version'
 window=$(inside 'tavin1-decoder --quit-after-load samples/pass-sample.kss')
 echo "$window"
 expected_window="/home/op/tavin1/samples/pass-sample.kss
@@ -126,7 +126,10 @@ expected_window="/home/op/tavin1/samples/pass-sample.kss
 [ "$window" = "$expected_window" ]
 inside 'LC_ALL=C tavin1-csv -o /tmp/pass-sample.csv samples/pass-sample.kss &&
         cmp /tmp/pass-sample.csv tests/data/pass-sample.expected.csv && echo "tavin1-csv: CSV identical to the golden file"'
-inside 'for page in tavin1-decoder tavin1-csv tavin1-share; do zcat /usr/share/man/man1/$page.1.gz | head -n 1; done'
+inside 'tavin1-archive --archive /tmp/archive.sqlite import samples/pass-sample.kss &&
+        LC_ALL=C tavin1-archive --archive /tmp/archive.sqlite export -o /tmp/archive.csv &&
+        cmp /tmp/archive.csv tests/data/pass-sample.expected.csv && echo "tavin1-archive: export identical to the golden file"'
+inside 'for page in tavin1-decoder tavin1-csv tavin1-share tavin1-archive; do zcat /usr/share/man/man1/$page.1.gz | head -n 1; done'
 
 step "validators"
 inside 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends desktop-file-utils appstream lintian >/dev/null'

@@ -109,34 +109,49 @@ double Scale(const ChannelField& field, std::int64_t x) {
   return static_cast<double>(x);
 }
 
-// One channel, its reader and scaling fixed at compile time: the frame
-// layout never changes, and decoding runs for every frame of a log.
+// A channel's field as its reader gives it: the byte, the sign-extended
+// 8- or 16-bit value, or the unsigned 16- or 32-bit value.
+template <std::size_t Channel>
+std::int64_t ReadField(const FrameBuffer& frame) {
+  constexpr ChannelField field = kFields[Channel];
+  if constexpr (field.reader == Reader::Byte) return frame[field.position];
+  if constexpr (field.reader == Reader::Int8) return ReadInt8(frame, field.position);
+  if constexpr (field.reader == Reader::Int16BE) return ReadInt16BE(frame, field.position);
+  if constexpr (field.reader == Reader::UInt32BE) return ReadUInt32BE(frame, field.position);
+  return ReadUInt16BE(frame, field.position);
+}
+
+// The value the decoder stores for a field, its kind and scaling fixed at
+// compile time: the frame layout never changes, and decoding runs for every
+// frame of a log.
+template <std::size_t Channel>
+ChannelValue ValueOfField(std::int64_t x) {
+  constexpr ChannelField field = kFields[Channel];
+  if constexpr (field.scaling != Scaling::None) return ChannelValue::Double(Scale<field.scaling>(field, x));
+  if constexpr (field.reader == Reader::Byte) return ChannelValue::UnsignedByte(static_cast<std::uint8_t>(x));
+  if constexpr (field.reader == Reader::Int8 || field.reader == Reader::Int16BE) {
+    return ChannelValue::Int16(static_cast<std::int16_t>(x));
+  }
+  return ChannelValue::Int32(x);
+}
+
 template <std::size_t Channel>
 void DecodeChannel(const FrameBuffer& frame, TelemetryRecord& record) {
-  constexpr ChannelField field = kFields[Channel];
-  ChannelValue& out = record.channels[Channel];
-  if constexpr (field.reader == Reader::Byte) {
-    const std::uint8_t x = frame[field.position];
-    if constexpr (field.scaling != Scaling::None) {
-      out = ChannelValue::Double(Scale<field.scaling>(field, x));
-    } else {
-      out = ChannelValue::UnsignedByte(x);
-    }
-  } else if constexpr (field.reader == Reader::Int8) {
-    out = ChannelValue::Int16(ReadInt8(frame, field.position));
-  } else if constexpr (field.reader == Reader::Int16BE) {
-    out = ChannelValue::Int16(ReadInt16BE(frame, field.position));
-  } else if constexpr (field.reader == Reader::UInt32BE) {
-    out = ChannelValue::Int32(ReadUInt32BE(frame, field.position));
-  } else {
-    const std::int32_t x = ReadUInt16BE(frame, field.position);
-    if constexpr (field.scaling != Scaling::None) {
-      out = ChannelValue::Double(Scale<field.scaling>(field, x));
-    } else {
-      out = ChannelValue::Int32(x);
-    }
-  }
+  record.channels[Channel] = ValueOfField<Channel>(ReadField<Channel>(frame));
 }
+
+template <std::size_t... Channels>
+constexpr auto FieldReaders(std::index_sequence<Channels...>) {
+  return std::array<std::int64_t (*)(const FrameBuffer&), kChannelCount>{&ReadField<Channels>...};
+}
+
+template <std::size_t... Channels>
+constexpr auto FieldValues(std::index_sequence<Channels...>) {
+  return std::array<ChannelValue (*)(std::int64_t), kChannelCount>{&ValueOfField<Channels>...};
+}
+
+constexpr auto kFieldReaders = FieldReaders(std::make_index_sequence<kChannelCount>());
+constexpr auto kFieldValues = FieldValues(std::make_index_sequence<kChannelCount>());
 
 template <std::size_t... Channels>
 void DecodeChannels(const FrameBuffer& frame, TelemetryRecord& record, std::index_sequence<Channels...>) {
@@ -162,6 +177,31 @@ CallSigns CallSignsOf(const FrameBuffer& frame) {
 }
 
 std::string CallSignText(const FrameBuffer& frame) { return std::string(CallSignsOf(frame).Text()); }
+
+ChannelFieldShape ChannelFieldShapeOf(int channel) {
+  const ChannelField& field = kFields.at(static_cast<std::size_t>(channel));
+  switch (field.reader) {
+    case Reader::Byte:
+      return {1, false};
+    case Reader::Int8:
+      return {1, true};
+    case Reader::Int16BE:
+      return {2, true};
+    case Reader::UInt16BE:
+      return {2, false};
+    case Reader::UInt32BE:
+      break;
+  }
+  return {4, false};
+}
+
+std::int64_t ReadChannelField(const FrameBuffer& frame, int channel) {
+  return kFieldReaders.at(static_cast<std::size_t>(channel))(frame);
+}
+
+ChannelValue ChannelValueOfField(int channel, std::int64_t field) {
+  return kFieldValues.at(static_cast<std::size_t>(channel))(field);
+}
 
 void DecodeTelemetryChannels(const FrameBuffer& frame, std::string_view receiveTime, TelemetryRecord& record) {
   record.receiveTime.assign(receiveTime);

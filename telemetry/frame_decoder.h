@@ -24,6 +24,17 @@ std::string CallSignText(const FrameBuffer& frame);
 // tool decodes millions of frames and has no use for the two time texts.
 void DecodeTelemetryChannels(const FrameBuffer& frame, std::string_view receiveTime, TelemetryRecord& record);
 
+// One channel read apart, for stores that keep the fields and scale them on
+// reading: ChannelValueOfField(c, ReadChannelField(frame, c)) is exactly the
+// value DecodeTelemetryChannels stores for channel c.
+struct ChannelFieldShape {
+  int width;       // bytes: 1, 2 or 4
+  bool isSigned;   // the 8- and 16-bit signed fields
+};
+ChannelFieldShape ChannelFieldShapeOf(int channel);
+std::int64_t ReadChannelField(const FrameBuffer& frame, int channel);
+ChannelValue ChannelValueOfField(int channel, std::int64_t field);
+
 // Fills `record` from the 149-byte telemetry frame in `frame`: receive time,
 // OBC time, uptime, then channels 0 to 67 in order. Every field is written.
 void DecodeTelemetryFrame(const FrameBuffer& frame, std::string_view receiveTime,

@@ -7,10 +7,12 @@
 #include <cstdio>
 
 #include "locale/regional_settings.h"
+#include "app/archive_keeper.h"
 #include "app/command_line.h"
 #include "app/load_summary.h"
 #include "process/standard_streams.h"
 #include "process/temp_file_cleanup.h"
+#include "ui/archive_features.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
 
@@ -40,6 +42,7 @@ int main(int argc, char* argv[]) {
   if (options.exitCode) return Finish(options);
   tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()));
   window.SetRecordFolder(options.recordFolder);
+  new tavin1::ArchiveFeatures(window, tavin1::WindowArchivePath(options.archive));  // owned by the window
   window.show();
   // Opened once the window is up, so the status line shows each log as it is read.
   QTimer::singleShot(0, &window, [&window, &options] {

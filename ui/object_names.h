@@ -43,6 +43,10 @@ inline const QString kLiveMenu = QStringLiteral("MnuLive");
 inline const QString kConnectAction = QStringLiteral("MenuLiveConnect");
 inline const QString kDisconnectAction = QStringLiteral("MenuLiveDisconnect");
 inline const QString kInfoAction = QStringLiteral("MnuInfo");
+inline const QString kArchiveAddAction = QStringLiteral("MenuFileArchiveAdd");
+inline const QString kArchiveAutomaticAction = QStringLiteral("MenuFileArchiveAutomatic");
+inline const QString kViewMenu = QStringLiteral("MnuView");
+inline const QString kHistoryAction = QStringLiteral("MenuViewHistory");
 
 // The three controls of each channel, numbered by channel (0 to 67).
 inline QString ChannelOption(int channel) { return QStringLiteral("Option1_%1").arg(channel); }
@@ -71,6 +75,19 @@ inline const QString kInfoReports = QStringLiteral("Label5");
 inline const QString kInfoTracker = QStringLiteral("Label6");
 inline const QString kInfoPicture = QStringLiteral("Image1");
 inline const QString kInfoDisclaimer = QStringLiteral("Label11");
+
+// History window.
+inline const QString kHistoryWindow = QStringLiteral("History");
+inline QString HistoryChannelBox(int n) { return QStringLiteral("ComboHistoryChannel%1").arg(n + 1); }
+inline const QString kHistorySpanBox = QStringLiteral("ComboHistorySpan");
+inline const QString kHistoryFrom = QStringLiteral("DateHistoryFrom");
+inline const QString kHistoryTo = QStringLiteral("DateHistoryTo");
+inline const QString kHistoryWholeSpan = QStringLiteral("CommandHistoryWhole");
+inline const QString kHistoryExportCsv = QStringLiteral("CommandHistoryCsv");
+inline const QString kHistorySavePicture = QStringLiteral("CommandHistoryPicture");
+inline const QString kHistoryChart = QStringLiteral("HistoryChart");
+inline const QString kHistoryHover = QStringLiteral("LabelHistoryHover");
+inline const QString kHistoryStatus = QStringLiteral("LabelHistoryStatus");
 
 // The control of `window` with this name, as tools and tests find it;
 // nullptr when there is none of type T.

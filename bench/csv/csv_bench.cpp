@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/generated_log.h"
 #include "export/csv_batch.h"
 #include "export/atomic_file.h"
 #include "export/csv_writer.h"
@@ -30,37 +31,17 @@ constexpr std::uint64_t kFrames = 1'000'000;
 
 class BenchLog {
  public:
-  BenchLog() {
-    folder_ = std::filesystem::temp_directory_path() / ("tavin1-csv-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    log_ = (folder_ / "bench.kss").string();
-    csv_ = (folder_ / "bench.csv").string();
-    copy_ = (folder_ / "copy.csv").string();
-    tavin1::LogGeneratorOptions options;
-    options.telemetryFrames = kFrames;
-    std::FILE* out = std::fopen(log_.c_str(), "wb");
-    if (out == nullptr || !tavin1::WriteKissLog(options, out) || std::fclose(out) != 0) {
-      std::fprintf(stderr, "cannot write %s\n", log_.c_str());
-      std::exit(1);
-    }
-    bytes_ = std::filesystem::file_size(log_);
-  }
-  ~BenchLog() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  BenchLog() : folder_("tavin1-csv-bench", kFrames), csv_(folder_.Path("bench.csv")), copy_(folder_.Path("copy.csv")) {}
 
-  const std::string& Log() const { return log_; }
+  const std::string& Log() const { return folder_.Log(); }
   const std::string& Csv() const { return csv_; }
   const std::string& Copy() const { return copy_; }
-  std::uint64_t Bytes() const { return bytes_; }
+  std::uint64_t Bytes() const { return folder_.LogBytes(); }
 
  private:
-  std::filesystem::path folder_;
-  std::string log_;
+  tavin1::GeneratedLogFolder folder_;
   std::string csv_;
   std::string copy_;
-  std::uint64_t bytes_ = 0;
 };
 
 const BenchLog& Log() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"  // ReadFileBytes
+
 extern char** environ;
 
 namespace tavin1::testing {
@@ -26,11 +28,6 @@ struct ToolRun {
 // Given as a path for a standard stream: the program starts with that
 // descriptor closed.
 inline const std::string kClosedDescriptor = "<closed>";
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs `program` with `args` and the locale variables of `locale` only (the
 // test's own LC_* and LANG are dropped). Standard output and standard error go

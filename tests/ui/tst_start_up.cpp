@@ -118,6 +118,29 @@ class StartUpTest : public QObject {
     QCOMPARE(InformationRequest(arguments).has_value(), exitCode == 0);
   }
 
+  void archiveOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("archive");  // empty: the usual one
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none") << QStringList{"a.kss"} << QString() << QString();
+    QTest::newRow("a file, made absolute and clean")
+        << QStringList{"--archive", "store/../station.sqlite", "a.kss"}
+        << QStringLiteral("/home/op/passes/station.sqlite") << QString();
+    QTest::newRow("with =") << QStringList{"--archive=/srv/a.sqlite"} << QStringLiteral("/srv/a.sqlite") << QString();
+    QTest::newRow("no value") << QStringList{"--archive"} << QString()
+                              << QStringLiteral("tavin1-decoder: --archive needs a value; try 'tavin1-decoder --help'\n");
+    QTest::newRow("empty value") << QStringList{"--archive="} << QString()
+                                 << QStringLiteral("tavin1-decoder: --archive needs a file; try 'tavin1-decoder --help'\n");
+  }
+  void archiveOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, archive);
+    QFETCH(QString, error);
+    const StartOptions options = ParseStartOptions(arguments, QStringLiteral("/home/op/passes"));
+    QCOMPARE(options.archive, archive);
+    QCOMPARE(options.error, error);
+  }
+
   // A script reads the exit status of --quit-after-load: a log named but
   // not read must not pass for done.
   void quitAfterLoadExitStatus_data() {
