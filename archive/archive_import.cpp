@@ -1,6 +1,10 @@
 #include "archive/archive_import.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -217,16 +221,37 @@ SatnogsParse ParseSatnogsDownload(std::string_view content) {
   return parse;
 }
 
+// A download is read whole: it is parsed as one JSON document.
+static bool ReadDownload(const std::string& path, std::string& content, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
 SatnogsImportResult ImportSatnogsFile(Archive& archive, const std::string& path, std::size_t batchFrames) {
   SatnogsImportResult result;
-  const FileBytes file = ReadWholeFile(path);
-  if (!file.ok) {
+  std::string content;
+  if (!ReadDownload(path, content, result.error)) {
     result.readable = false;
-    result.error = file.error;
     return result;
   }
-  result.parse = ParseSatnogsDownload(
-      std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+  result.parse = ParseSatnogsDownload(content);
   if (!result.parse.ok) {
     result.readable = false;
     result.error = result.parse.error;

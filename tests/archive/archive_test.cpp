@@ -87,8 +87,8 @@ TEST_P(HostileLogImport, KeepsEachFrameOnceAndReimportChangesNothing) {
 
 std::vector<test_support::HostileLog> LogsToImport() {
   std::vector<test_support::HostileLog> logs = test_support::HostileLogs();
-  const FileBytes sample = ReadWholeFile(TAVIN1_SAMPLE_LOG);
-  logs.push_back({"Sample", "pass-sample.kss", sample.bytes, 300, 300});
+  const std::string sample = testing::ReadFileBytes(TAVIN1_SAMPLE_LOG);
+  logs.push_back({"Sample", "pass-sample.kss", test_support::Bytes(sample.begin(), sample.end()), 300, 300});
   return logs;
 }
 

@@ -58,7 +58,7 @@ std::vector<LogFrame> SampleFrames() {
     std::vector<LogFrame> frames;
   } collector;
   KissLogReader reader;
-  ReadKissLogFile(kSample, reader, collector);
+  StreamKissLogFile(kSample, reader, collector);
   return collector.frames;
 }
 
