@@ -54,6 +54,7 @@ bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) 
   const bool started = reception_.Start(target, recordFolder);
   if (!started) return false;
   open_.BeginLiveLog(reception_.LogPath(), session_.Reader().Carry());
+  view_.SetReceiveTimeZone(QStringLiteral("UTC"));
   session_.BeginFeed();
   feeding_ = true;
   view_.SelectChannel(kChannelOnConnect);

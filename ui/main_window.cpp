@@ -35,6 +35,7 @@
 #include "ui/window_layout.h"
 #include "ui/info_window.h"
 #include "app/live_command.h"
+#include "app/picture_converter.h"
 #include "app/load_summary.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
@@ -364,6 +365,11 @@ void MainWindow::WireCommands() {
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(&open_, &OpenCommand::LoadingChanged, this, [this](bool loading) { EnableCommands(!loading); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
+  converter_ = new PictureConverter(this);
+  connect(converter_, &PictureConverter::Finished, statusLine_, &QLineEdit::setText);
+  connect(converter_, &PictureConverter::NotFound, this, [this] {
+    showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
+  });
 
   live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
   connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
@@ -431,12 +437,7 @@ void MainWindow::TakeScreenshot() {
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();
-  if (!result.saved) return;
-  if (!Screenshot::StartConverter(result.path)) {
-    showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
-    return;
-  }
-  statusLine_->setText(Screenshot::ConvertedText(result.path));
+  if (result.saved) converter_->Start(result.path, Screenshot::PngPath(result.path));
 }
 
 void MainWindow::EnableCommands(bool enabled) {

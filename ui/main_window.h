@@ -42,6 +42,7 @@ class ExportCommands;
 class GoToFrameField;
 class KeyboardNavigation;
 class LiveCommand;
+class PictureConverter;
 class QtChartsChannelChart;
 class StatusLineEdit;
 
@@ -102,6 +103,7 @@ class MainWindow final : public QMainWindow {
   const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
   const SortedTextList& Selection() const { return open_.Selection(); }  // the logs of the current selection
   const QImage& Picture() const { return screenshot_.Picture(); }
+  PictureConverter& Converter() { return *converter_; }
 
   void ShowInfo();
 
@@ -171,6 +173,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
   std::unique_ptr<LiveCommand> live_;
+  PictureConverter* converter_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* connectAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
