@@ -35,7 +35,7 @@ QString ExportCommands::WriteCsv() const {
   const RecordStore& store = session_.Store();
   // The store holds every frame of the load: the CSV is what the window shows,
   // whatever became of the logs since.
-  if (store.NotStored() == 0) {
+  if (store.NotStored() == 0 && store.DroppedOldest() == 0) {
     return ExportStatusText(WriteCsvFile(input, store, CatalogueCaptions(), decimalSeparator_, SelectedLogs()));
   }
   // Beyond the store the logs are read again, but only as they were loaded.
