@@ -317,6 +317,17 @@ void MainWindow::WireKeys() {
   auto* zoomOut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   zoomOut->setContext(Qt::WindowShortcut);
   connect(zoomOut, &QShortcut::activated, chartModel_.get(), &ChannelChartModel::ZoomOut);
+  // On a screen smaller than the window, the inner area scrolls by keys too:
+  // the bare keys step frames and channels.
+  const auto scrollInner = [this](const QKeySequence& keys, QScrollBar* bar, int pages) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, bar, [bar, pages] { bar->setValue(bar->value() + pages * bar->pageStep()); });
+  };
+  scrollInner(QKeySequence(Qt::CTRL | Qt::Key_PageDown), scrollArea_->verticalScrollBar(), 1);
+  scrollInner(QKeySequence(Qt::CTRL | Qt::Key_PageUp), scrollArea_->verticalScrollBar(), -1);
+  scrollInner(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), scrollArea_->horizontalScrollBar(), 1);
+  scrollInner(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), scrollArea_->horizontalScrollBar(), -1);
   // F10 opens the first menu, as desktop programs do.
   auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
   menus->setContext(Qt::WindowShortcut);
@@ -494,6 +505,18 @@ void MainWindow::showEvent(QShowEvent* event) {
     FitToScreen();
   });
   ApplyLayoutScale();
+  FitToScreen();
+  PlaceOnScreen();
+  placedMargins_ = FrameMargins();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // A window manager frames the window after it is shown, often with a
+  // frame other than the one reckoned with: fitted and placed again, the
+  // title bar and the bottom row stay on the screen.
+  if (!placed_ || FrameMargins() == placedMargins_) return;
+  placedMargins_ = FrameMargins();
   FitToScreen();
   PlaceOnScreen();
 }

@@ -110,6 +110,7 @@ class MainWindow final : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -183,6 +184,7 @@ class MainWindow final : public QMainWindow {
   std::vector<std::pair<QPointer<QWidget>, QRect>> baseGeometry_;
   double layoutScale_ = 1.0;
   bool placed_ = false;
+  QMargins placedMargins_;  // the frame the window was fitted and placed with
 };
 
 }  // namespace tavin1
