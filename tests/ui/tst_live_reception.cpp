@@ -225,38 +225,6 @@ class LiveReceptionTest : public QObject {
     QTRY_COMPARE(StatusLine(window), status);
   }
 
-  // A long pass: the window keeps following, with the newest 1000 frames,
-  // and says how many earlier ones only the log holds.
-  void longPassKeepsTheNewestFrames() {
-    MainWindow& window = NewWindow();
-    FakeTnc tnc;
-    QVERIFY(tnc.Listen());
-    QVERIFY(ConnectTo(tnc));
-    const std::vector<Bytes> frames = test::TelemetryFrames(1003);
-    std::vector<Bytes> wire;
-    for (const Bytes& frame : frames) wire.push_back(OnTheWire(frame));
-    tnc.Send(Joined(wire));
-    QVERIFY(WaitForFrames(1003));
-    QTRY_COMPARE(Counter(window), QStringLiteral("#1000 / 1000"));
-    QTRY_COMPARE(StatusLine(window), QStringLiteral("Connected to 127.0.0.1:%1: 1003 telemetry frames, 0 other frames; "
-                                                    "the newest 1000 shown, 3 earlier in the log only")
-                                         .arg(tnc.Port()));
-
-    // The log read from the start keeps its first 1000: the window's slot k
-    // is its slot k + 3.
-    MainWindow opened(test::PinnedRegion(), folder_.path());
-    opened.LoadLogs({window.Live().Reception().LogPath()});
-    const auto line = [](const RecordStore& store, int slot) {
-      std::string text;
-      AppendCsvRecordLine(text, *store.Slot(slot), '.');
-      return text;
-    };
-    for (const int slot : {1, 500, 997}) {
-      QCOMPARE(line(window.Session().Store(), slot), line(opened.Session().Store(), slot + 3));
-    }
-    QVERIFY(line(window.Session().Store(), 1000) != line(opened.Session().Store(), 1000));
-  }
-
   // A pass that never reached its TNC leaves no empty log behind.
   void noLogWhenNoTncWasReached() {
     MainWindow& window = NewWindow();
@@ -304,7 +272,9 @@ class LiveReceptionTest : public QObject {
     QCOMPARE(Counter(window), QStringLiteral("#3 / 3"));
   }
 
-  void storeLimitSaysHowManyWereNotShown() {
+  // A long pass: the window keeps following, with the newest 1000 frames,
+  // and says how many earlier ones only the log holds.
+  void longPassKeepsTheNewestFrames() {
     MainWindow& window = NewWindow();
     FakeTnc tnc;
     QVERIFY(tnc.Listen());
@@ -315,10 +285,25 @@ class LiveReceptionTest : public QObject {
     tnc.Send(Joined(wire));
     QVERIFY(WaitForFrames(1003));
     QCOMPARE(window.Session().Store().RecordCount(), 1000);
-    QCOMPARE(Counter(window), QStringLiteral("#1000 / 1000"));
-    QCOMPARE(StatusLine(window), QStringLiteral("Connected to 127.0.0.1:%1: 1003 telemetry frames, 0 other frames "
-                                                "(3 recorded but not shown)").arg(tnc.Port()));
+    QTRY_COMPARE(Counter(window), QStringLiteral("#1000 / 1000"));
+    QTRY_COMPARE(StatusLine(window), QStringLiteral("Connected to 127.0.0.1:%1: 1003 telemetry frames, 0 other frames; "
+                                                    "the newest 1000 shown, 3 earlier in the log only")
+                                         .arg(tnc.Port()));
     QCOMPARE(test::ReadRecordedLog(window.Live().Reception().LogPath()).frames.size(), frames.size());
+
+    // The log read from the start keeps its first 1000: the window's slot k
+    // is its slot k + 3.
+    MainWindow opened(test::PinnedRegion(), folder_.path());
+    opened.LoadLogs({window.Live().Reception().LogPath()});
+    const auto line = [](const RecordStore& store, int slot) {
+      std::string text;
+      AppendCsvRecordLine(text, *store.Slot(slot), '.');
+      return text;
+    };
+    for (const int slot : {1, 500, 997}) {
+      QCOMPARE(line(window.Session().Store(), slot), line(opened.Session().Store(), slot + 3));
+    }
+    QVERIFY(line(window.Session().Store(), 1000) != line(opened.Session().Store(), 1000));
   }
 
   // "Write CSV File" after a pass writes every frame of the live log, those
