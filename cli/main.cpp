@@ -189,7 +189,7 @@ class Reporter final : public tavin1::CsvBatchObserver {
     std::fflush(stderr);
   }
 
-  void OnLogFinished(const tavin1::CsvBatchLogReport& report) override {
+  void OnLogFinished(const tavin1::LogFileResult& report) override {
     ClearProgress();
     if (!report.readable) PrintError(PrintableName(report.path) + ": " + report.error);
     if (summary_) {

@@ -18,7 +18,7 @@
 namespace tavin1 {
 
 bool CsvBatchResult::AllReadable() const {
-  return std::all_of(logs.begin(), logs.end(), [](const CsvBatchLogReport& log) { return log.readable; });
+  return std::all_of(logs.begin(), logs.end(), [](const LogFileResult& log) { return log.readable; });
 }
 
 namespace {
@@ -262,16 +262,10 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
     if (observer != nullptr) {
       progress = [&](std::uint64_t bytes) { observer->OnProgress(path, bytes, pipeline.FramesRead()); };
     }
-    const LogFileResult read = path == kStandardInputLog
-                                   ? StreamKissLogDescriptor(STDIN_FILENO, reader, pipeline, progress)
-                                   : StreamKissLogFile(path, reader, pipeline, progress);
-    CsvBatchLogReport report;
-    report.path = path;
-    report.readable = read.readable;
-    report.error = read.error;
-    report.bytesRead = read.bytesRead;
-    report.counts = read.counts;
-    result.logs.push_back(report);
+    LogFileResult read = path == kStandardInputLog ? StreamKissLogDescriptor(STDIN_FILENO, reader, pipeline, progress)
+                                                   : StreamKissLogFile(path, reader, pipeline, progress);
+    read.path = path;
+    result.logs.push_back(std::move(read));
     pipeline.Drain();
     if (observer != nullptr) observer->OnLogFinished(result.logs.back());
     if (pipeline.Failed()) break;
@@ -290,7 +284,7 @@ ExportResult WriteLogsToCsvFile(const std::string& target, std::span<const std::
   AtomicFileBlockWriter writer(file);
   const CsvBatchResult result = WriteLogsAsCsv(logs, options, writer);
   if (result.writeFailed) return FailedResult(target, file.Error());
-  for (const CsvBatchLogReport& log : result.logs) {
+  for (const LogFileResult& log : result.logs) {
     if (!log.readable) return FailedResult(target, log.path + ": " + log.error);
   }
   // The user may pull the file away right after the status line says so.

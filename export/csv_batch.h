@@ -10,6 +10,7 @@
 #include "export/atomic_file.h"
 #include "export/export_result.h"
 #include "export/write_guard.h"
+#include "ingest/kiss_log_file.h"
 #include "ingest/kiss_log_reader.h"
 
 namespace tavin1 {
@@ -20,14 +21,6 @@ class CsvBlockWriter {
  public:
   virtual ~CsvBlockWriter() = default;
   virtual bool WriteBlock(std::string_view block) = 0;
-};
-
-struct CsvBatchLogReport {
-  std::string path;
-  bool readable = true;
-  std::string error;  // why the log could not be read
-  std::uint64_t bytesRead = 0;
-  KissCounts counts;
 };
 
 // Hands the blocks to a file being written atomically, and has the disk
@@ -57,7 +50,7 @@ class CsvBatchObserver {
   virtual ~CsvBatchObserver() = default;
   // After each chunk read from `path`; `frames` counts all logs so far.
   virtual void OnProgress(const std::string& path, std::uint64_t bytesRead, std::uint64_t frames) = 0;
-  virtual void OnLogFinished(const CsvBatchLogReport& report) = 0;
+  virtual void OnLogFinished(const LogFileResult& report) = 0;
 };
 
 // The log named "-" is standard input.
@@ -82,7 +75,7 @@ struct CsvBatchOptions {
 inline constexpr unsigned kMaxCsvWorkers = 8;
 
 struct CsvBatchResult {
-  std::vector<CsvBatchLogReport> logs;  // the logs read, in order
+  std::vector<LogFileResult> logs;  // the logs read, in order
   std::uint64_t frames = 0;             // CSV lines handed to the writer after the header
   bool writeFailed = false;             // the writer refused a block; later logs were not read
 

@@ -77,33 +77,6 @@ std::string NotARegularFileReason(unsigned mode) {
   return "Is not a regular file";
 }
 
-FileBytes ReadWholeFile(const std::string& path) {
-  FileBytes result;
-  OpenFile file(path);
-  struct stat info {};
-  if (!OpenForReading(file, info, result.error)) return result;
-  // One byte more than the size, so the read that finds the end needs no
-  // reallocation of a large log.
-  if (S_ISREG(info.st_mode)) result.bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-  // Read to the end rather than trusting the size: a file may grow, and
-  // special files report none.
-  for (;;) {
-    const std::size_t at = result.bytes.size();
-    const std::size_t want = result.bytes.capacity() > at ? result.bytes.capacity() - at : kChunkSize;
-    result.bytes.resize(at + want);
-    const ssize_t n = ReadSome(file.fd(), result.bytes.data() + at, want);
-    if (n < 0) {
-      result.bytes.clear();
-      result.error = std::strerror(errno);
-      return result;
-    }
-    result.bytes.resize(at + static_cast<std::size_t>(n));
-    if (n == 0) break;
-  }
-  result.ok = true;
-  return result;
-}
-
 LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReader& reader, KissFrameHandler& handler) {
   LogFileResult result;
   reader.BeginLog();
@@ -111,15 +84,6 @@ LogFileResult ReadKissLogBytes(std::span<const std::uint8_t> bytes, KissLogReade
   reader.EndLog();
   result.bytesRead = bytes.size();
   result.counts = reader.Counts();
-  return result;
-}
-
-LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler) {
-  FileBytes file = ReadWholeFile(path);
-  // An unreadable log is read as an empty one: no frames, nothing else changes.
-  LogFileResult result = ReadKissLogBytes(file.bytes, reader, handler);
-  result.readable = file.ok;
-  result.error = std::move(file.error);
   return result;
 }
 
@@ -164,6 +128,7 @@ LogFileResult StreamKissLogFile(const std::string& path, KissLogReader& reader, 
 LogFileResult ReadKissLogFileInBlocks(const std::string& path, KissLogReader& reader, KissFrameHandler& handler,
                                       const std::function<bool(std::uint64_t)>& keepReading, LogFileKinds kinds) {
   LogFileResult result;
+  result.path = path;
   reader.BeginLog();
   const bool regularOnly = kinds == LogFileKinds::RegularOnly;
   if (regularOnly && !IsRegularBeforeOpening(path, result.error)) {

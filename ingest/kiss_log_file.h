@@ -10,17 +10,10 @@
 
 namespace tavin1 {
 
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-  bool ok = false;
-  std::string error;  // the reason, when !ok
-};
-
-// Reads a whole file in one go. A directory, a missing or unreadable file
-// gives !ok and the reason as the system words it.
-FileBytes ReadWholeFile(const std::string& path);
-
+// How one log was read: the reader's report, which the session's LoadReport
+// and the batch tool's summary build on.
 struct LogFileResult {
+  std::string path;   // as given; empty for a descriptor or bytes in memory
   bool readable = true;
   std::string error;  // why the log could not be read, when !readable
   std::uint64_t bytesRead = 0;
@@ -28,17 +21,15 @@ struct LogFileResult {
   bool stopped = false;  // the caller ended the read before the end of the file
 };
 
-// One log into the reader, read whole. A log that cannot be read yields no
-// frames; its reason is returned, nothing is printed.
-LogFileResult ReadKissLogFile(const std::string& path, KissLogReader& reader, KissFrameHandler& handler);
-
 // Which files StreamKissLogFile reads.
 enum class LogFileKinds {
   Any,          // also pipes and devices (a batch run fed from a pipe)
   RegularOnly,  // a FIFO, a device, a socket or a directory is refused unopened
 };
 
-// The same, read in fixed chunks so memory stays flat however large the log.
+// One log into the reader, read in fixed chunks so memory stays flat however
+// large the log. A log that cannot be read yields no frames; its reason is
+// returned, nothing is printed.
 // `progress` (may be empty) is called after each chunk with the bytes so far.
 // With RegularOnly the kind of file is checked before it is opened (so a
 // FIFO cannot block) and again on the open file.

@@ -47,11 +47,9 @@ LoadReport TelemetrySession::BeginReport(std::string path) const {
 }
 
 void TelemetrySession::FinishReport(LoadReport& report, const LogFileResult& result) {
-  report.readable = result.readable;
-  report.error = result.error;
-  report.bytesRead = result.bytesRead;
-  report.counts = result.counts;
-  report.stopped = result.stopped;
+  const std::string path = std::move(report.path);
+  static_cast<LogFileResult&>(report) = result;
+  report.path = path;
   report.stored = static_cast<std::uint64_t>(store_.RecordCount()) - report.stored;
   report.notStored = store_.NotStored() - report.notStored;
   if (lastAppend_) report.lastCallSigns = std::string(lastAppend_->callSigns.Text());

@@ -24,17 +24,12 @@ struct FrameAppend {
   CallSigns callSigns;     // of this frame, stored or not ("SOURCE -> DEST  ")
 };
 
-// How one log went. The session never calls anyone back: whoever started
-// the load reads this and updates what it shows.
-struct LoadReport {
-  std::string path;
-  bool readable = true;
-  std::string error;  // why the log could not be read
-  std::uint64_t bytesRead = 0;
-  KissCounts counts;
+// How one log went: the reader's report and what the store made of it. The
+// session never calls anyone back: whoever started the load reads this and
+// updates what it shows.
+struct LoadReport : LogFileResult {
   std::uint64_t stored = 0;     // telemetry frames put into the store
   std::uint64_t notStored = 0;  // telemetry frames beyond the 1000th slot
-  bool stopped = false;         // the read was ended before the end of the log
   // The call signs of the last telemetry frame the log held; empty when it
   // held none.
   std::optional<std::string> lastCallSigns;

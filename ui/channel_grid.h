@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QObject>
+#include <QWidget>
 
 #include "export/tlm_writer.h"
 #include "telemetry/record_store.h"
@@ -11,7 +12,6 @@
 QT_BEGIN_NAMESPACE
 class QLabel;
 class QRadioButton;
-class QWidget;
 QT_END_NAMESPACE
 
 namespace tavin1 {

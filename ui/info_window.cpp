@@ -17,13 +17,6 @@ namespace {
 constexpr int kInfoWidth = 8685;
 constexpr int kInfoHeight = 4965;
 
-QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {}) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
-
 QFont SansSerif(double pointSize) {
   QFont font;
   font.setStyleHint(QFont::SansSerif);

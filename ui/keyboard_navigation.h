@@ -3,12 +3,9 @@
 #include <array>
 
 #include <QObject>
+#include <QWidget>
 
 #include "telemetry/record_store.h"
-
-QT_BEGIN_NAMESPACE
-class QWidget;
-QT_END_NAMESPACE
 
 namespace tavin1 {
 

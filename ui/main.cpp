@@ -57,8 +57,8 @@ int main(int argc, char* argv[]) {
       QCoreApplication::exit(1);
       return;
     }
-    const auto* status = window.findChild<QLineEdit*>(tavin1::object_names::kStatusLine);
-    const auto* counter = window.findChild<QLineEdit*>(tavin1::object_names::kFrameCounter);
+    const auto* status = tavin1::object_names::Find<QLineEdit>(window, tavin1::object_names::kStatusLine);
+    const auto* counter = tavin1::object_names::Find<QLineEdit>(window, tavin1::object_names::kFrameCounter);
     const QString report = tavin1::LoadToolTip(window.Open().Reports());
     const QByteArray text = (status->text() + u'\n' + counter->text() + u'\n' + report + u'\n').toLocal8Bit();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);

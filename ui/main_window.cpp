@@ -7,104 +7,39 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
-#include <QWindow>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 
-#include "telemetry/channel_catalogue.h"
 #include "app/channel_chart_model.h"
-#include "ui/channel_grid.h"
-#include "ui/chart_image.h"
-#include "settings/conf_ini.h"
-#include "app/user_folders.h"
+#include "app/command_state.h"
 #include "app/dropped_logs.h"
 #include "app/export_commands.h"
-#include "ui/go_to_frame.h"
-#include "ui/keyboard_navigation.h"
-#include "ui/window_layout.h"
-#include "ui/info_window.h"
 #include "app/live_command.h"
 #include "app/picture_converter.h"
 #include "app/load_summary.h"
+#include "app/user_folders.h"
+#include "telemetry/channel_catalogue.h"
+#include "ui/channel_grid.h"
+#include "ui/chart_image.h"
+#include "ui/go_to_frame.h"
+#include "ui/info_window.h"
+#include "ui/keyboard_navigation.h"
 #include "ui/object_names.h"
 #include "ui/qt_charts_channel_chart.h"
+#include "ui/screen_fit.h"
 #include "ui/status_line.h"
 #include "ui/value_box.h"
+#include "ui/window_layout.h"
+#include "ui/window_menus.h"
 
 namespace tavin1 {
-namespace {
-
-// The layout was drawn for an 8.25 point sans-serif font; named fonts keep
-// their size and weight in the default sans-serif family.
-QFont FormFont(double pointSize = 8.25, bool bold = false) {
-  QFont font;
-  font.setStyleHint(QFont::SansSerif);
-  font.setFamily(font.defaultFamily());
-  font.setPointSizeF(pointSize);
-  // Set explicitly so that a bold frame caption does not pass its weight on
-  // to the controls inside the frame.
-  font.setWeight(bold ? QFont::Bold : QFont::Normal);
-  return font;
-}
-
-QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
-                    const QFont& captionFont) {
-  auto* frame = new QGroupBox(caption, parent);
-  frame->setObjectName(name);
-  frame->setGeometry(geometry);
-  frame->setFont(captionFont);
-  return frame;
-}
-
-QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {}) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
-
-template <typename Box = QLineEdit>
-Box* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {
-  auto* box = new Box(parent);
-  box->setObjectName(name);
-  box->setGeometry(geometry);
-  box->setReadOnly(true);
-  box->setFrame(false);
-  box->setFocusPolicy(Qt::NoFocus);
-  QPalette palette = box->palette();
-  palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-  palette.setColor(QPalette::Text, textColour);
-  box->setPalette(palette);
-  return box;
-}
-
-// "#1000 / 1000" does not fit the counter's box at the window's font; a line
-// edit would cut off its start, so the counter gives up points instead.
-void FitCounterText(QLineEdit* box) {
-  QFont font = box->parentWidget()->font();
-  const int room = box->contentsRect().width() - 4;  // a line edit's own margins
-  while (font.pointSizeF() > 6 && QFontMetricsF(font).horizontalAdvance(box->text()) > room) {
-    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
-  }
-  box->setFont(font);
-}
-
-void UseFontInside(QWidget* frame, const QFont& font) {
-  for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(font);
-}
-
-}  // namespace
 
 const QString MainWindow::kCaption = QStringLiteral("Tavin-1 Telemetry Decoder (QZ0QZ) ");
 
@@ -140,15 +75,17 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   BuildFrameLabels(area);
   BuildChartFrame(area);
   BuildBottomRow(area);
+  BuildCommands();
   BuildMenus();
-  ApplyLayoutScale();
-  FitToScreen();
+  screenFit_ = new ScreenFit(*this, *innerArea_, *scrollArea_);
+  screenFit_->Fit();
   WireFrameView();
   WireCommands();
   WireKeys();
 
   InitChannelCatalogue(session_.Store(), &frameView_);
-  ApplyConfIni(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+  settings_ = ReadWindowSettings(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+  if (settings_.screenshotShown) screenshotButton_->setVisible(*settings_.screenshotShown);
 }
 
 MainWindow::~MainWindow() {
@@ -238,50 +175,26 @@ void MainWindow::BuildBottomRow(QWidget* area) {
   ShowScrollRange();
 }
 
-void MainWindow::BuildMenus() {
-  // Mnemonics for Alt+F, Alt+T, Alt+L, Alt+I; the captions read as before.
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->setObjectName(object_names::kFileMenu);
-  openAction_ = file->addAction(QStringLiteral("Open Kissfile"));
-  openAction_->setObjectName(object_names::kOpenAction);
-  openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  connect(openAction_, &QAction::triggered, this, &MainWindow::OpenKissfile);
-  QAction* exit = file->addAction(QStringLiteral("Exit"));
-  exit->setObjectName(object_names::kExitAction);
-  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  connect(exit, &QAction::triggered, this, &MainWindow::EndProgram);
+void MainWindow::BuildCommands() {
+  exports_ = std::make_unique<ExportCommands>(
+      session_, open_, [this] { return grid_->ShownTexts(); }, regional_.decimalSeparator);
+  live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
+  commandState_ = std::make_unique<CommandState>(open_, *live_);
+}
 
-  QMenu* tlm = menuBar()->addMenu(QStringLiteral("&TLM File"));
-  tlm->setObjectName(object_names::kExportMenu);
-  using Export = QString (ExportCommands::*)() const;
-  const auto addExport = [this, tlm](const QString& caption, const QString& name, Export write,
-                                     const QKeySequence& keys = {}) {
-    QAction* action = tlm->addAction(caption);
-    action->setObjectName(name);
-    action->setShortcut(keys);
-    exportActions_.push_back(action);
+void MainWindow::BuildMenus() {
+  menus_ = new WindowMenus(*menuBar(), *commandState_, this);
+  connect(menus_->Open(), &QAction::triggered, this, &MainWindow::OpenKissfile);
+  connect(menus_->Exit(), &QAction::triggered, this, &MainWindow::EndProgram);
+  const auto showStatus = [this](QAction* action, QString (ExportCommands::*write)() const) {
     connect(action, &QAction::triggered, this, [this, write] { statusLine_->setText((exports_.get()->*write)()); });
   };
-  addExport(QStringLiteral("Write CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv,
-            QKeySequence(Qt::CTRL | Qt::Key_S));
-  addExport(QStringLiteral("Write TLM File"), object_names::kWriteTlmAction, &ExportCommands::WriteTlm);
-  addExport(QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction,
-            &ExportCommands::WriteHex);
-
-  QMenu* live = menuBar()->addMenu(QStringLiteral("&Live"));
-  live->setObjectName(object_names::kLiveMenu);
-  connectAction_ = live->addAction(QStringLiteral("Connect to TNC…"));
-  connectAction_->setObjectName(object_names::kConnectAction);
-  connect(connectAction_, &QAction::triggered, this, &MainWindow::AskAndConnect);
-  disconnectAction_ = live->addAction(QStringLiteral("Disconnect"));
-  disconnectAction_->setObjectName(object_names::kDisconnectAction);
-  disconnectAction_->setEnabled(false);
-
-  // A menu without items that acts when chosen.
-  QAction* info = menuBar()->addAction(QStringLiteral("&Info"));
-  info->setObjectName(object_names::kInfoAction);
-  info->setShortcut(QKeySequence(Qt::Key_F1));
-  connect(info, &QAction::triggered, this, &MainWindow::ShowInfo);
+  showStatus(menus_->WriteCsv(), &ExportCommands::WriteCsv);
+  showStatus(menus_->WriteTlm(), &ExportCommands::WriteTlm);
+  showStatus(menus_->WriteHex(), &ExportCommands::WriteHex);
+  connect(menus_->Connect(), &QAction::triggered, this, &MainWindow::AskAndConnect);
+  connect(menus_->Disconnect(), &QAction::triggered, live_.get(), &LiveCommand::Disconnect);
+  connect(menus_->Info(), &QAction::triggered, this, &MainWindow::ShowInfo);
 }
 
 void MainWindow::WireFrameView() {
@@ -345,24 +258,7 @@ void MainWindow::ShowScrollRange() {
   frameScrollBar_->setValue(scroll.Position());
 }
 
-void MainWindow::ApplyConfIni(const QString& programFolder) {
-  const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
-  imagePath_ = folder;
-  QFile file(ConfIniToRead(folder));
-  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return;
-  confIniRead_ = file.fileName();
-  const QByteArray bytes = file.readAll();
-  const ConfIniSettings settings = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
-  if (settings.imagePath) {
-    imagePath_ = QFile::decodeName(QByteArray::fromStdString(*settings.imagePath));
-    imagePathFromConfIni_ = true;
-  }
-  if (settings.screenshotShown) screenshotButton_->setVisible(*settings.screenshotShown);
-}
-
 void MainWindow::WireCommands() {
-  exports_ = std::make_unique<ExportCommands>(
-      session_, open_, [this] { return grid_->ShownTexts(); }, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_,
           [this](const QString& path) { statusLine_->setText(PrintablePath(path)); });
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
@@ -374,27 +270,19 @@ void MainWindow::WireCommands() {
     }
   });
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
-  connect(&open_, &OpenCommand::LoadingChanged, this, [this](bool loading) { EnableCommands(!loading); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
   converter_ = new PictureConverter(this);
   connect(converter_, &PictureConverter::Finished, statusLine_, &QLineEdit::setText);
   connect(converter_, &PictureConverter::NotFound, this, [this] {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
   });
-
-  live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
   connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
     statusLine_->SetLoadReport({});  // no log is loaded while one is received
     statusLine_->setText(text);
   });
-  connect(live_.get(), &LiveCommand::ActiveChanged, this, [this](bool active) {
-    // While a pass is recorded the store is the pass's; a second window
-    // browses old logs.
-    openAction_->setEnabled(!active && !open_.Loading());
-    connectAction_->setEnabled(!active && !open_.Loading());
-    disconnectAction_->setEnabled(active);
-  });
-  connect(disconnectAction_, &QAction::triggered, live_.get(), &LiveCommand::Disconnect);
+  const auto followState = [this] { screenshotButton_->setEnabled(commandState_->Allowed(WindowCommand::Screenshot)); };
+  connect(commandState_.get(), &CommandState::Changed, this, followState);
+  followState();
 }
 
 QString MainWindow::RecordFolder() const {
@@ -427,10 +315,6 @@ void MainWindow::OpenLogFiles(const QStringList& paths) {
   }
 }
 
-QString MainWindow::PictureFolder() const {
-  return imagePathFromConfIni_ ? imagePath_ : DefaultPictureFolder(imagePath_);
-}
-
 void MainWindow::ShowLoadSummary() {
   const RecordStore& store = session_.Store();
   statusLine_->SetLoadReport(LoadToolTip(open_.Reports()));
@@ -444,19 +328,11 @@ void MainWindow::TakeScreenshot() {
   QCoreApplication::processEvents();
   screenshot_.Capture(*innerArea_);
   const Screenshot::SaveResult result =
-      screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.LogsToKeep());
+      screenshot_.Save(settings_.PictureFolder(), open_.CurrentInputFile(), open_.LogsToKeep());
   statusLine_->setText(result.statusText);
   barsToggle_->show();
   screenshotButton_->show();
   if (result.saved) converter_->Start(result.path, Screenshot::PngPath(result.path));
-}
-
-void MainWindow::EnableCommands(bool enabled) {
-  // What would start a second load or write files of a half-read one.
-  openAction_->setEnabled(enabled && !live_->Active());
-  connectAction_->setEnabled(enabled && !live_->Active());
-  for (QAction* action : exportActions_) action->setEnabled(enabled);
-  screenshotButton_->setEnabled(enabled);
 }
 
 void MainWindow::EndProgram() {
@@ -473,13 +349,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (open_.Loading() || live_->Active()) return;
+  if (!commandState_->Allowed(WindowCommand::Drop)) return;
   if (!DroppedLogPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = DroppedLogPaths(event->mimeData());
-  if (paths.isEmpty() || open_.Loading() || live_->Active()) {
+  if (paths.isEmpty() || !commandState_->Allowed(WindowCommand::Drop)) {
     event->ignore();
     return;
   }
@@ -498,112 +374,7 @@ void MainWindow::ShowInfo() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (placed_) return;
-  placed_ = true;
-  connect(windowHandle(), &QWindow::screenChanged, this, [this] {
-    ApplyLayoutScale();
-    FitToScreen();
-  });
-  ApplyLayoutScale();
-  FitToScreen();
-  PlaceOnScreen();
-  placedMargins_ = FrameMargins();
-}
-
-void MainWindow::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  // A window manager frames the window after it is shown, often with a
-  // frame other than the one reckoned with: fitted and placed again, the
-  // title bar and the bottom row stay on the screen.
-  if (!placed_ || FrameMargins() == placedMargins_) return;
-  placedMargins_ = FrameMargins();
-  FitToScreen();
-  PlaceOnScreen();
-}
-
-double MainWindow::LayoutScale() const {
-  // Qt scales by the device pixel ratio itself; a font resolution above 96
-  // without it (a desktop's font scaling) makes text larger but not the
-  // controls, so the geometry follows the font.
-  const QScreen* shownOn = screen();
-  const double dpi = shownOn != nullptr ? shownOn->logicalDotsPerInchY() : 96.0;
-  return dpi > 0 ? dpi / 96.0 : 1.0;
-}
-
-void MainWindow::ApplyLayoutScale() {
-  const double scale = LayoutScale();
-  if (baseGeometry_.empty()) {
-    // The design geometry, kept to scale from whenever the screen changes.
-    baseGeometry_.emplace_back(innerArea_, QRect(0, 0, Px(kFormWidth), Px(kFormHeight)));
-    const std::function<void(QWidget*)> collect = [&](QWidget* parent) {
-      for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        baseGeometry_.emplace_back(child, child->geometry());
-        // The chart view lays out its own viewport and scroll bars.
-        if (qobject_cast<QGroupBox*>(child) != nullptr) collect(child);
-      }
-    };
-    collect(innerArea_);
-  } else if (scale == layoutScale_) {
-    return;
-  }
-  layoutScale_ = scale;
-  for (const auto& [widget, base] : baseGeometry_) {
-    if (widget == nullptr) continue;
-    const QRect scaled = ScaledRect(base, scale);
-    if (widget == innerArea_) {
-      widget->setFixedSize(scaled.size());
-    } else {
-      widget->setGeometry(scaled);
-    }
-  }
-}
-
-void MainWindow::FitToScreen() {
-  const QScreen* shownOn = screen();
-  const QSize content = innerArea_->size();
-  const int menuHeight = menuBar()->sizeHint().height();
-  QSize room(content.width(), content.height());
-  if (shownOn != nullptr) {
-    const QRect available = shownOn->availableGeometry();
-    const QMargins frame = FrameMargins();
-    room = QSize(available.width() - frame.left() - frame.right(),
-                 available.height() - frame.top() - frame.bottom() - menuHeight);
-  }
-  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
-  bool across = content.width() > room.width();
-  bool down = content.height() > room.height();
-  // One scroll bar takes room that may call for the other.
-  across = across || (down && content.width() + bar > room.width());
-  down = down || (across && content.height() + bar > room.height());
-  const int width = std::min(content.width() + (down ? bar : 0), std::max(room.width(), bar * 4));
-  const int height = std::min(content.height() + (across ? bar : 0), std::max(room.height(), bar * 4));
-  // The user cannot resize the window: it is as big as its inner area and
-  // menu, or as the screen allows.
-  setFixedSize(width, height + menuHeight);
-}
-
-QMargins MainWindow::FrameMargins() const {
-  const QRect outer = frameGeometry();
-  const QRect inner = geometry();
-  const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-  // Before the window manager has framed the window its frame is unknown;
-  // a title bar is reckoned with rather than nothing.
-  if (margins.isNull()) return QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
-  return margins;
-}
-
-void MainWindow::PlaceOnScreen() {
-  const QScreen* shownOn = screen();
-  if (shownOn == nullptr) return;
-  const QRect available = shownOn->availableGeometry();
-  QRect outer = frameGeometry();
-  outer.moveCenter(available.center());
-  // Never above or left of the screen: the menu bar and the title must
-  // stay reachable.
-  outer.moveLeft(std::max(outer.left(), available.left()));
-  outer.moveTop(std::max(outer.top(), available.top()));
-  move(outer.topLeft());
+  screenFit_->FirstShown();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

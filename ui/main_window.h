@@ -12,15 +12,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/frame_view.h"
+#include "app/open_command.h"
+#include "app/sorted_text_list.h"
+#include "app/window_settings.h"
+#include "locale/regional_settings.h"
 #include "telemetry/telemetry_session.h"
 #include "ui/chart_image.h"
-#include "app/frame_view.h"
 #include "ui/info_window.h"
 #include "ui/live_connect_dialog.h"
-#include "app/open_command.h"
-#include "locale/regional_settings.h"
 #include "ui/screenshot.h"
-#include "app/sorted_text_list.h"
 #include "ui/system_dialogs.h"
 
 QT_BEGIN_NAMESPACE
@@ -38,17 +39,21 @@ namespace tavin1 {
 
 class ChannelChartModel;
 class ChannelGrid;
+class CommandState;
 class ExportCommands;
 class GoToFrameField;
 class KeyboardNavigation;
 class LiveCommand;
 class PictureConverter;
 class QtChartsChannelChart;
+class ScreenFit;
 class StatusLineEdit;
+class WindowMenus;
 
-// The main window: assembles the channel grid, the frame labels, the chart and the
-// bottom row, wires them to the frame view and the chart model, and applies
-// conf.ini at start-up.
+// The main window: builds the channel grid, the frame labels, the chart, the
+// bottom row and the menus, and wires them to the commands and models of
+// app/ (the frame view, the chart model, open, exports, live reception,
+// which commands are allowed). conf.ini is read at start-up.
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 
@@ -94,11 +99,11 @@ class MainWindow final : public QMainWindow {
   QWidget* InnerArea() const { return innerArea_; }
   QScrollArea* InnerAreaScroller() const { return scrollArea_; }
 
-  const QString& ImagePath() const { return imagePath_; }
+  const QString& ImagePath() const { return settings_.imagePath; }
   // The folder the "S" button writes to now.
-  QString PictureFolder() const;
+  QString PictureFolder() const { return settings_.PictureFolder(); }
   // The conf.ini read at start-up; empty when there was none.
-  const QString& ConfIniRead() const { return confIniRead_; }
+  const QString& ConfIniRead() const { return settings_.confIniRead; }
   OpenCommand& Open() { return open_; }
   const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
   const SortedTextList& Selection() const { return open_.Selection(); }  // the logs of the current selection
@@ -110,7 +115,6 @@ class MainWindow final : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -120,23 +124,17 @@ class MainWindow final : public QMainWindow {
   void BuildFrameLabels(QWidget* area);
   void BuildChartFrame(QWidget* area);
   void BuildBottomRow(QWidget* area);
+  void BuildCommands();
   void BuildMenus();
   void WireFrameView();
   void WireCommands();
   void WireKeys();
   void OpenKissfile();
   void EndProgram();
-  double LayoutScale() const;
-  void ApplyLayoutScale();
-  void FitToScreen();
-  void PlaceOnScreen();
-  QMargins FrameMargins() const;
-  void EnableCommands(bool enabled);
   void AskAndConnect();
   QString RecordFolder() const;
   void TakeScreenshot();
   void ShowLoadSummary();
-  void ApplyConfIni(const QString& programFolder);
   void ShowScrollRange();
 
   RegionalSettings regional_;
@@ -151,9 +149,7 @@ class MainWindow final : public QMainWindow {
   QString recordFolder_;
   std::function<void()> endProgram_;
 
-  QString imagePath_;
-  bool imagePathFromConfIni_ = false;
-  QString confIniRead_;
+  WindowSettings settings_;
 
   std::array<QGroupBox*, 3> groupFrames_{};
   ChannelGrid* grid_ = nullptr;
@@ -170,21 +166,16 @@ class MainWindow final : public QMainWindow {
   QScrollBar* frameScrollBar_ = nullptr;
   GoToFrameField* goToFrame_ = nullptr;
   KeyboardNavigation* navigation_ = nullptr;
-  std::vector<QAction*> exportActions_;
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
   std::unique_ptr<LiveCommand> live_;
   PictureConverter* converter_ = nullptr;
-  QAction* openAction_ = nullptr;
-  QAction* connectAction_ = nullptr;
-  QAction* disconnectAction_ = nullptr;
+  std::unique_ptr<CommandState> commandState_;
+  WindowMenus* menus_ = nullptr;
+  ScreenFit* screenFit_ = nullptr;
   QPointer<InfoWindow> info_;
   QWidget* innerArea_ = nullptr;
   QScrollArea* scrollArea_ = nullptr;
-  std::vector<std::pair<QPointer<QWidget>, QRect>> baseGeometry_;
-  double layoutScale_ = 1.0;
-  bool placed_ = false;
-  QMargins placedMargins_;  // the frame the window was fitted and placed with
 };
 
 }  // namespace tavin1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
 // The Qt object name of every control. They are the names the window's
 // controls have always had, kept so that anything finding a control by name
@@ -70,5 +71,12 @@ inline const QString kInfoReports = QStringLiteral("Label5");
 inline const QString kInfoTracker = QStringLiteral("Label6");
 inline const QString kInfoPicture = QStringLiteral("Image1");
 inline const QString kInfoDisclaimer = QStringLiteral("Label11");
+
+// The control of `window` with this name, as tools and tests find it;
+// nullptr when there is none of type T.
+template <typename T>
+T* Find(const QWidget& window, const QString& name) {
+  return window.findChild<T*>(name);
+}
 
 }  // namespace tavin1::object_names

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QChartView>
-#include <QStringList>
 #include <vector>
+
+#include <QChartView>
+#include <QMenu>
+#include <QRubberBand>
+#include <QStringList>
 
 #include "app/channel_chart.h"
 
@@ -10,8 +13,6 @@ QT_BEGIN_NAMESPACE
 class QCategoryAxis;
 class QGraphicsLineItem;
 class QLineSeries;
-class QMenu;
-class QRubberBand;
 QT_END_NAMESPACE
 
 namespace tavin1 {

@@ -1,7 +1,13 @@
 #include "ui/window_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 
 
 namespace tavin1 {
@@ -81,6 +87,46 @@ ChannelPlace PlaceOf(int channel) {
     place.unitTop = 360;
   }
   return place;
+}
+
+QFont FormFont(double pointSize, bool bold) {
+  QFont font;
+  font.setStyleHint(QFont::SansSerif);
+  font.setFamily(font.defaultFamily());
+  font.setPointSizeF(pointSize);
+  // Set explicitly so that a bold frame caption does not pass its weight on
+  // to the controls inside the frame.
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return font;
+}
+
+QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
+                    const QFont& captionFont) {
+  auto* frame = new QGroupBox(caption, parent);
+  frame->setObjectName(name);
+  frame->setGeometry(geometry);
+  frame->setFont(captionFont);
+  return frame;
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  return label;
+}
+
+void FitCounterText(QLineEdit* box) {
+  QFont font = box->parentWidget()->font();
+  const int room = box->contentsRect().width() - 4;  // a line edit's own margins
+  while (font.pointSizeF() > 6 && QFontMetricsF(font).horizontalAdvance(box->text()) > room) {
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+  }
+  box->setFont(font);
+}
+
+void UseFontInside(QWidget* frame, const QFont& font) {
+  for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setFont(font);
 }
 
 }  // namespace tavin1

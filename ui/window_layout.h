@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QRect>
+#include <QString>
 
 namespace tavin1 {
 
@@ -40,5 +47,33 @@ inline constexpr int kBoxHeight = 285;
 inline constexpr int kUnitHeight = 255;
 
 ChannelPlace PlaceOf(int channel);
+
+// The controls of the form as the layout places them.
+
+// The layout was drawn for an 8.25 point sans-serif font; named fonts keep
+// their size and weight in the default sans-serif family.
+QFont FormFont(double pointSize = 8.25, bool bold = false);
+QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
+                    const QFont& captionFont);
+QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {});
+// A read-only box without a frame or focus, on the window's colour.
+template <typename Box = QLineEdit>
+Box* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {
+  auto* box = new Box(parent);
+  box->setObjectName(name);
+  box->setGeometry(geometry);
+  box->setReadOnly(true);
+  box->setFrame(false);
+  box->setFocusPolicy(Qt::NoFocus);
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+  palette.setColor(QPalette::Text, textColour);
+  box->setPalette(palette);
+  return box;
+}
+// "#1000 / 1000" does not fit the counter's box at the window's font; a line
+// edit would cut off its start, so the counter gives up points instead.
+void FitCounterText(QLineEdit* box);
+void UseFontInside(QWidget* frame, const QFont& font);
 
 }  // namespace tavin1

@@ -198,7 +198,7 @@ TEST_F(CsvToolTest, SummaryPerLog) {
     struct : KissFrameHandler {
       void OnTelemetryFrame(const KissLogReader&) override {}
     } ignore;
-    const KissCounts counts = ReadKissLogFile(log, reader, ignore).counts;
+    const KissCounts counts = StreamKissLogFile(log, reader, ignore).counts;
     return log + ": " + std::to_string(counts.telemetryFrames) + " telemetry frames decoded, " +
            std::to_string(counts.timestampRecords) + " timestamp records, " + std::to_string(counts.ignoredPieces) +
            " pieces ignored\n";

@@ -206,7 +206,7 @@ TEST(KissRecorder, FullDiskStopsAndLeavesAReadableLog) {
   EXPECT_EQ(log.size(), 2 * recordSize);
   KissLogReader reader;
   CollectingHandler handler;
-  EXPECT_TRUE(ReadKissLogFile(recorder.Path(), reader, handler).readable);
+  EXPECT_TRUE(StreamKissLogFile(recorder.Path(), reader, handler).readable);
   EXPECT_EQ(handler.frames, (std::vector<Bytes>{frame, frame}));
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -321,9 +323,10 @@ TEST(Determinism, SameSeedSameBytesWhicheverWayWritten) {
 // Pins the bytes themselves: a change of the generator, or a platform that
 // computes a reading differently, shows here and in the sample log.
 TEST(Determinism, CommittedSampleIsWhatTheGeneratorMakes) {
-  const FileBytes sample = ReadWholeFile(TAVIN1_SAMPLES_DIR "/pass-sample.kss");
-  ASSERT_TRUE(sample.ok) << sample.error;
-  EXPECT_TRUE(sample.bytes == GenerateKissLog(LogGeneratorOptions{}))
+  std::ifstream in(TAVIN1_SAMPLES_DIR "/pass-sample.kss", std::ios::binary);
+  ASSERT_TRUE(in.is_open());
+  const std::vector<std::uint8_t> sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(sample == GenerateKissLog(LogGeneratorOptions{}))
       << "regenerate samples/pass-sample.kss as samples/README.md says";
 }
 

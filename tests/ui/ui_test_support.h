@@ -59,7 +59,7 @@ class ScriptedUser {
 // The window's controls, found by their object names as a user's tools would.
 template <typename T>
 T* Control(const QWidget& window, const QString& name) {
-  T* control = window.findChild<T*>(name);
+  T* control = object_names::Find<T>(window, name);
   if (control == nullptr) qWarning("no control named %s", qPrintable(name));
   return control;
 }

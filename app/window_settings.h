@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace tavin1 {
+
+// What conf.ini sets for the window, read once at start-up: from the
+// program's folder, else from the user's (ConfIniToRead).
+struct WindowSettings {
+  QString imagePath;                 // IMAGE_PATH as written, else the program's folder with "/"
+  bool imagePathFromConfIni = false;
+  std::optional<bool> screenshotShown;  // SCREENSHOT=; nothing when conf.ini does not say
+  QString confIniRead;               // the file read; empty when there was none
+
+  // The folder the "S" button writes to now: IMAGE_PATH, or the default
+  // picture folder for the program's folder.
+  QString PictureFolder() const;
+};
+
+WindowSettings ReadWindowSettings(const QString& programFolder);
+
+}  // namespace tavin1
