@@ -8,6 +8,7 @@
 #include "export/export_names.h"
 #include "export/hex_writer.h"
 #include "telemetry/telemetry_session.h"
+#include "app/load_summary.h"
 #include "app/open_command.h"
 
 namespace tavin1 {
@@ -43,7 +44,7 @@ QString ExportCommands::WriteCsv() const {
     const ExportResult result = WriteCsvFile(input, store, CatalogueCaptions(), decimalSeparator_, SelectedLogs());
     if (!result.ok) return ExportStatusText(result);
     return ExportStatusText(result) + QStringLiteral(", those in the window only: ") +
-           QFile::decodeName(QByteArray::fromStdString(PrintableName(QFile::encodeName(changed).toStdString()))) +
+           PrintablePath(changed) +
            QStringLiteral(" has changed since it was loaded");
   }
   const std::string target = CsvPathFor(input);

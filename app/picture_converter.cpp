@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include "export/export_result.h"
+#include "app/load_summary.h"
 
 namespace tavin1 {
 
@@ -25,10 +25,6 @@ bool Changed(const std::optional<struct stat>& before, const std::optional<struc
   if (!before) return true;
   return before->st_ino != after->st_ino || before->st_size != after->st_size ||
          before->st_mtim.tv_sec != after->st_mtim.tv_sec || before->st_mtim.tv_nsec != after->st_mtim.tv_nsec;
-}
-
-QString Shown(const QString& path) {
-  return QFile::decodeName(QByteArray::fromStdString(PrintableName(QFile::encodeName(path).toStdString())));
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ void PictureConverter::Start(const QString& picturePath, const QString& pngPath)
           [this, process, pngPath, before](int exitCode, QProcess::ExitStatus status) {
             --running_;
             process->deleteLater();
-            const QString notSaved = Shown(pngPath) + QStringLiteral(" has not been saved: ") + kProgram;
+            const QString notSaved = PrintablePath(pngPath) + QStringLiteral(" has not been saved: ") + kProgram;
             if (status == QProcess::CrashExit) {
               emit Finished(notSaved + QStringLiteral(" crashed"));
             } else if (exitCode != 0) {
@@ -68,7 +64,7 @@ void PictureConverter::Start(const QString& picturePath, const QString& pngPath)
             } else if (!Changed(before, Status(pngPath))) {
               emit Finished(notSaved + QStringLiteral(" wrote no such file"));
             } else {
-              emit Finished(Shown(pngPath) + QStringLiteral(" converted and saved"));
+              emit Finished(PrintablePath(pngPath) + QStringLiteral(" converted and saved"));
             }
           });
   process->start();
