@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "app/channel_chart_model.h"
+#include "app/picture_converter.h"
 #include "ui/screenshot.h"
 #include "ui_test_support.h"
 
@@ -243,10 +244,15 @@ class WindowFilesTest : public QObject {
     const QString second = WriteLog(dir_->filePath(QStringLiteral("pass2.kss")), test::MinuteFrames(3));
     auto window = NewWindow();
     window->LoadLogs({first, second});
-    const QByteArray loaded = test::ReadBytes(second);
+    const QByteArray bytes = test::ReadBytes(second);
+    const std::vector<std::uint8_t> loaded(bytes.begin(), bytes.end());
     if (change == QStringLiteral("remove")) QVERIFY(QFile::remove(second));
     if (change == QStringLiteral("truncate")) QVERIFY(test::WriteBytes(second, {}));
-    if (change == QStringLiteral("append")) QVERIFY(test::WriteBytes(second, loaded + loaded));
+    if (change == QStringLiteral("append")) {
+      std::vector<std::uint8_t> twice = loaded;
+      twice.insert(twice.end(), loaded.begin(), loaded.end());
+      QVERIFY(test::WriteBytes(second, twice));
+    }
     if (change == QStringLiteral("replace")) {
       // The same bytes in another file moved over it.
       const QString other = dir_->filePath(QStringLiteral("other"));
