@@ -278,7 +278,7 @@ class StartUpTest : public QObject {
     ScreenshotButton(*window)->click();
     QCOMPARE(StatusLine(*window), pictures + QStringLiteral("pass12.bmp saved"));
     QVERIFY(QFileInfo(pictures + QStringLiteral("pass12.bmp")).size() > 0);
-    QCOMPARE(user.Messages().size(), 1);
+    QTRY_COMPARE(user.Messages().size(), 1);  // once the converter could not start
     QCOMPARE(user.Messages().first().text, Screenshot::kConverterMissingText);
   }
 };
