@@ -43,6 +43,7 @@ QString Screenshot::PicturePath(const QString& imagePath, const QString& current
 
 QString Screenshot::PngPath(const QString& picturePath) {
   const qsizetype nameStart = picturePath.lastIndexOf(u'/') + 1;
+  if (nameStart == picturePath.size()) return picturePath;  // no log, no picture
   const qsizetype dot = picturePath.lastIndexOf(u'.');
   const QString stem = dot > nameStart ? picturePath.left(dot) : picturePath;
   return stem + QStringLiteral(".png");
