@@ -214,6 +214,10 @@ QString LiveReception::StatusText() const {
       if (logRemoved_) return QStringLiteral("Disconnected from %1: no TNC was reached, no log kept").arg(where);
       return QStringLiteral("Disconnected from %1: %2 recorded in %3").arg(where, CountsText(), logPath_);
     case State::RecordingFailed:
+      if (recorder_.LogLost()) {
+        return QStringLiteral("Recording stopped, %1 is gone (%2); disconnected from %3 after %4")
+            .arg(logPath_, lastError_, where, CountsText());
+      }
       return QStringLiteral("Recording stopped, %1 could not be written (%2); disconnected from %3 after %4")
           .arg(logPath_, lastError_, where, CountsText());
   }

@@ -58,13 +58,13 @@ void PictureConverter::Start(const QString& picturePath, const QString& pngPath)
             process->deleteLater();
             const QString notSaved = PrintablePath(pngPath) + QStringLiteral(" has not been saved: ") + kProgram;
             if (status == QProcess::CrashExit) {
-              emit Finished(notSaved + QStringLiteral(" crashed"));
+              emit Finished(notSaved + QStringLiteral(" crashed"), pngPath);
             } else if (exitCode != 0) {
-              emit Finished(notSaved + QStringLiteral(" ended with exit code %1").arg(exitCode));
+              emit Finished(notSaved + QStringLiteral(" ended with exit code %1").arg(exitCode), pngPath);
             } else if (!Changed(before, Status(pngPath))) {
-              emit Finished(notSaved + QStringLiteral(" wrote no such file"));
+              emit Finished(notSaved + QStringLiteral(" wrote no such file"), pngPath);
             } else {
-              emit Finished(PrintablePath(pngPath) + QStringLiteral(" converted and saved"));
+              emit Finished(PrintablePath(pngPath) + QStringLiteral(" converted and saved"), pngPath);
             }
           });
   process->start();

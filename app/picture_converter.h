@@ -34,7 +34,7 @@ class PictureConverter final : public QObject {
   // The converter could not be started.
   void NotFound();
   // "<png> converted and saved", or "<png> has not been saved: <why>".
-  void Finished(const QString& statusText);
+  void Finished(const QString& statusText, const QString& pngPath);
 
  private:
   int running_ = 0;

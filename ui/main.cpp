@@ -9,6 +9,8 @@
 #include "locale/regional_settings.h"
 #include "app/command_line.h"
 #include "app/load_summary.h"
+#include "process/standard_streams.h"
+#include "process/temp_file_cleanup.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
 
@@ -24,11 +26,16 @@ int Finish(const tavin1::StartOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything opens a file, which would otherwise become standard error.
+  if (!tavin1::OpenClosedStandardStreams()) return 1;
+  // A hidden temporary export file is removed when a signal ends the window.
+  tavin1::InstallTempFileCleanup();
   QStringList raw;
   for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
   if (const auto information = tavin1::InformationRequest(raw)) return Finish(*information);
 
   QApplication app(argc, argv);
+  app.setWindowIcon(tavin1::ProgramIcon());  // the Info window and the dialogs too
   const tavin1::StartOptions options = tavin1::ParseStartOptions(app.arguments().mid(1), QDir::currentPath());
   if (options.exitCode) return Finish(options);
   tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()));

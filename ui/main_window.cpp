@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include "telemetry/channel_catalogue.h"
 #include "ui/channel_grid.h"
 #include "ui/chart_image.h"
+#include "ui/fitted_label.h"
 #include "ui/go_to_frame.h"
 #include "ui/info_window.h"
 #include "ui/keyboard_navigation.h"
@@ -40,6 +44,8 @@
 #include "ui/window_menus.h"
 
 namespace tavin1 {
+
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/tavin1-decoder.svg")); }
 
 const QString MainWindow::kCaption = QStringLiteral("Tavin-1 Telemetry Decoder (QZ0QZ) ");
 
@@ -57,6 +63,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
+  setWindowIcon(ProgramIcon());
   setAcceptDrops(true);
 
   auto* area = new QWidget;
@@ -115,7 +122,8 @@ void MainWindow::BuildFrameLabels(QWidget* area) {
   callSignsLabel_ = AddLabel(area, object_names::kCallSigns, TwipsRect(240, 7680, 1935, 255));
   obcTimeLabel_ = AddLabel(area, object_names::kObcTime, TwipsRect(2280, 7680, 2535, 255));
   obcTimeLabel_->setFont(FormFont(8.25, true));
-  uptimeLabel_ = AddLabel(area, object_names::kUptime, TwipsRect(4920, 7680, 2295, 255));
+  // An uptime of years takes more room than the label was drawn with.
+  uptimeLabel_ = AddLabel<FittedLabel>(area, object_names::kUptime, TwipsRect(4920, 7680, 2295, 255));
   AddLabel(area, object_names::kReceiveTimeCaption, TwipsRect(7320, 7680, 735, 255), QStringLiteral("RX Time:"));
   receiveTimeLabel_ = AddLabel(area, object_names::kReceiveTime, TwipsRect(8160, 7680, 2055, 255));
   receiveTimeLabel_->setFont(FormFont(8.25, true));
@@ -187,7 +195,10 @@ void MainWindow::BuildMenus() {
   connect(menus_->Open(), &QAction::triggered, this, &MainWindow::OpenKissfile);
   connect(menus_->Exit(), &QAction::triggered, this, &MainWindow::EndProgram);
   const auto showStatus = [this](QAction* action, QString (ExportCommands::*write)() const) {
-    connect(action, &QAction::triggered, this, [this, write] { statusLine_->setText((exports_.get()->*write)()); });
+    connect(action, &QAction::triggered, this, [this, write] {
+      // The files are written beside the log loaded last.
+      statusLine_->ShowStatus((exports_.get()->*write)(), open_.CurrentInputFile());
+    });
   };
   showStatus(menus_->WriteCsv(), &ExportCommands::WriteCsv);
   showStatus(menus_->WriteTlm(), &ExportCommands::WriteTlm);
@@ -241,6 +252,17 @@ void MainWindow::WireKeys() {
   scrollInner(QKeySequence(Qt::CTRL | Qt::Key_PageUp), scrollArea_->verticalScrollBar(), -1);
   scrollInner(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), scrollArea_->horizontalScrollBar(), 1);
   scrollInner(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), scrollArea_->horizontalScrollBar(), -1);
+  // Shift+F10 opens the context menu of the control in focus, as the menu
+  // key does: the keyboard's way to "Copy value" and "Save chart as…".
+  auto* contextMenu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  contextMenu->setContext(Qt::WindowShortcut);
+  connect(contextMenu, &QShortcut::activated, this, [this] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != this) return;
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QCoreApplication::sendEvent(focus, &event);
+  });
   // F10 opens the first menu, as desktop programs do.
   auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
   menus->setContext(Qt::WindowShortcut);
@@ -260,25 +282,21 @@ void MainWindow::ShowScrollRange() {
 
 void MainWindow::WireCommands() {
   connect(&open_, &OpenCommand::LogStarting, statusLine_,
-          [this](const QString& path) { statusLine_->setText(PrintablePath(path)); });
+          [this](const QString& path) { statusLine_->ShowStatus(PrintablePath(path), path); });
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
   // A closer look belongs to the frames it was taken on.
   connect(&open_, &OpenCommand::LogStarting, chartModel_.get(), &ChannelChartModel::ForgetZoom);
-  connect(chartModel_.get(), &ChannelChartModel::SaveImageRequested, this, [this] {
-    if (const std::optional<QString> path = chooseChartImageFile_()) {
-      statusLine_->setText(SaveChartImage(*chart_, *path, open_.LogsToKeep()));
-    }
-  });
+  connect(chartModel_.get(), &ChannelChartModel::SaveImageRequested, this, &MainWindow::SaveChartPicture);
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
   converter_ = new PictureConverter(this);
-  connect(converter_, &PictureConverter::Finished, statusLine_, &QLineEdit::setText);
+  connect(converter_, &PictureConverter::Finished, statusLine_, &StatusLineEdit::ShowStatus);
   connect(converter_, &PictureConverter::NotFound, this, [this] {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
   });
   connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
     statusLine_->SetLoadReport({});  // no log is loaded while one is received
-    statusLine_->setText(text);
+    statusLine_->ShowStatus(text, live_->Reception().LogPath());
   });
   const auto followState = [this] { screenshotButton_->setEnabled(commandState_->Allowed(WindowCommand::Screenshot)); };
   connect(commandState_.get(), &CommandState::Changed, this, followState);
@@ -318,7 +336,18 @@ void MainWindow::OpenLogFiles(const QStringList& paths) {
 void MainWindow::ShowLoadSummary() {
   const RecordStore& store = session_.Store();
   statusLine_->SetLoadReport(LoadToolTip(open_.Reports()));
-  statusLine_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
+  statusLine_->ShowStatus(
+      LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored(), open_.Reports()),
+      open_.CurrentInputFile());
+}
+
+void MainWindow::SaveChartPicture() {
+  const QString proposed = ProposedChartImagePath(PictureFolder(), open_.CurrentInputFile(), chartModel_->Channel());
+  const std::optional<QString> path = chooseChartImageFile_(proposed);
+  if (!path) return;
+  // A picture passed on alone still says what it shows.
+  chart_->SetPictureCaption(chartFrame_->title(), QFileInfo(open_.CurrentInputFile()).fileName());
+  statusLine_->ShowStatus(SaveChartImage(*chart_, *path, open_.LogsToKeep()), ChartImagePath(*path));
 }
 
 void MainWindow::TakeScreenshot() {
@@ -329,7 +358,7 @@ void MainWindow::TakeScreenshot() {
   screenshot_.Capture(*innerArea_);
   const Screenshot::SaveResult result =
       screenshot_.Save(settings_.PictureFolder(), open_.CurrentInputFile(), open_.LogsToKeep());
-  statusLine_->setText(result.statusText);
+  statusLine_->ShowStatus(result.statusText, result.path);
   barsToggle_->show();
   screenshotButton_->show();
   if (result.saved) converter_->Start(result.path, Screenshot::PngPath(result.path));

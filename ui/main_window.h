@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -41,6 +42,7 @@ class ChannelChartModel;
 class ChannelGrid;
 class CommandState;
 class ExportCommands;
+class FittedLabel;
 class GoToFrameField;
 class KeyboardNavigation;
 class LiveCommand;
@@ -49,6 +51,9 @@ class QtChartsChannelChart;
 class ScreenFit;
 class StatusLineEdit;
 class WindowMenus;
+
+// The program's icon, the one the package installs.
+QIcon ProgramIcon();
 
 // The main window: builds the channel grid, the frame labels, the chart, the
 // bottom row and the menus, and wires them to the commands and models of
@@ -134,6 +139,7 @@ class MainWindow final : public QMainWindow {
   void AskAndConnect();
   QString RecordFolder() const;
   void TakeScreenshot();
+  void SaveChartPicture();
   void ShowLoadSummary();
   void ShowScrollRange();
 
@@ -155,7 +161,7 @@ class MainWindow final : public QMainWindow {
   ChannelGrid* grid_ = nullptr;
   QLabel* obcTimeLabel_ = nullptr;
   QLabel* receiveTimeLabel_ = nullptr;
-  QLabel* uptimeLabel_ = nullptr;
+  FittedLabel* uptimeLabel_ = nullptr;
   QLabel* callSignsLabel_ = nullptr;
   QGroupBox* chartFrame_ = nullptr;
   QtChartsChannelChart* chart_ = nullptr;

@@ -109,13 +109,6 @@ QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption
   return frame;
 }
 
-QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  return label;
-}
-
 void FitCounterText(QLineEdit* box) {
   QFont font = box->parentWidget()->font();
   const int room = box->contentsRect().width() - 4;  // a line edit's own margins

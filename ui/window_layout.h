@@ -55,7 +55,14 @@ ChannelPlace PlaceOf(int channel);
 QFont FormFont(double pointSize = 8.25, bool bold = false);
 QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
                     const QFont& captionFont);
-QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {});
+template <typename Label = QLabel>
+Label* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {}) {
+  auto* label = new Label(parent);
+  label->setText(text);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  return label;
+}
 // A read-only box without a frame or focus, on the window's colour.
 template <typename Box = QLineEdit>
 Box* AddStatusBox(QWidget* parent, const QString& name, const QRect& geometry, const QColor& textColour) {

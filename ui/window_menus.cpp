@@ -20,23 +20,24 @@ QAction* AddAction(QMenu* menu, const QString& caption, const QString& name, con
 
 WindowMenus::WindowMenus(QMenuBar& menuBar, const CommandState& state, QObject* parent)
     : QObject(parent), state_(state) {
-  // Mnemonics for Alt+F, Alt+T, Alt+L, Alt+I; the captions read as before.
+  // Mnemonics for Alt+F, Alt+T, Alt+L, Alt+I and for the items in the
+  // menus; the captions read as before.
   QMenu* file = menuBar.addMenu(QStringLiteral("&File"));
   file->setObjectName(object_names::kFileMenu);
-  open_ = AddAction(file, QStringLiteral("Open Kissfile"), object_names::kOpenAction, QKeySequence(Qt::CTRL | Qt::Key_O));
-  exit_ = AddAction(file, QStringLiteral("Exit"), object_names::kExitAction, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  open_ = AddAction(file, QStringLiteral("&Open Kissfile"), object_names::kOpenAction, QKeySequence(Qt::CTRL | Qt::Key_O));
+  exit_ = AddAction(file, QStringLiteral("E&xit"), object_names::kExitAction, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   QMenu* tlm = menuBar.addMenu(QStringLiteral("&TLM File"));
   tlm->setObjectName(object_names::kExportMenu);
-  writeCsv_ = AddAction(tlm, QStringLiteral("Write CSV File"), object_names::kWriteCsvAction,
+  writeCsv_ = AddAction(tlm, QStringLiteral("Write &CSV File"), object_names::kWriteCsvAction,
                         QKeySequence(Qt::CTRL | Qt::Key_S));
-  writeTlm_ = AddAction(tlm, QStringLiteral("Write TLM File"), object_names::kWriteTlmAction);
-  writeHex_ = AddAction(tlm, QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction);
+  writeTlm_ = AddAction(tlm, QStringLiteral("Write &TLM File"), object_names::kWriteTlmAction);
+  writeHex_ = AddAction(tlm, QStringLiteral("Write &HEX File (upload mission website)"), object_names::kWriteHexAction);
 
   QMenu* live = menuBar.addMenu(QStringLiteral("&Live"));
   live->setObjectName(object_names::kLiveMenu);
-  connect_ = AddAction(live, QStringLiteral("Connect to TNC…"), object_names::kConnectAction);
-  disconnect_ = AddAction(live, QStringLiteral("Disconnect"), object_names::kDisconnectAction);
+  connect_ = AddAction(live, QStringLiteral("&Connect to TNC…"), object_names::kConnectAction);
+  disconnect_ = AddAction(live, QStringLiteral("&Disconnect"), object_names::kDisconnectAction);
 
   // A menu without items that acts when chosen.
   info_ = menuBar.addAction(QStringLiteral("&Info"));

@@ -1,6 +1,8 @@
 // Start-up of an installed window: logs named on the command line, where
 // conf.ini is found, where pictures go, the remembered log folder.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
+
+#include <csignal>
 
 #include "tests/ui/ui_test_support.h"
 #include "app/command_line.h"
@@ -151,6 +157,36 @@ class StartUpTest : public QObject {
     if (!errorOutput.isEmpty()) QVERIFY(program.readAllStandardError().split('\n').contains(errorOutput));
   }
 
+  // The window started with standard error closed: /dev/null takes its place
+  // before any file is opened, and a signal that ends the window first
+  // removes its hidden temporary export file (the handler is installed).
+  void startsWithStandardStreamsAndTempFileCleanup() {
+    QProcess program;
+    program.setChildProcessModifier([] { ::close(STDERR_FILENO); });
+    program.start(QStringLiteral(TAVIN1_DECODER), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QVERIFY(program.waitForStarted());
+    const QString proc = QStringLiteral("/proc/%1/").arg(program.processId());
+    // While the loader maps the libraries, descriptor 2 passes from one to
+    // the next; from main on it stays /dev/null.
+    QTRY_COMPARE_WITH_TIMEOUT(QFile::symLinkTarget(proc + QStringLiteral("fd/2")), QStringLiteral("/dev/null"), 20000);
+    const auto caught = [&] {
+      QFile status(proc + QStringLiteral("status"));
+      quint64 mask = 0;
+      if (!status.open(QIODevice::ReadOnly)) return mask;
+      for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+      }
+      return mask;
+    };
+    quint64 wanted = 0;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) wanted |= quint64{1} << (signal - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(caught() & wanted, wanted, 20000);
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);  // ended by the signal, as before
+  }
+
   // Logs named at start load as the same files chosen in the Open dialog.
   void logsAtStart_data() {
     QTest::addColumn<QStringList>("arguments");
@@ -191,7 +227,13 @@ class StartUpTest : public QObject {
     for (const QList<QVariant>& signal : started) startedOrder.append(signal.at(0).toString());
     QCOMPARE(startedOrder, expectedOrder);
     QCOMPARE(window->Selection().Items(), expectedOrder);
-    QCOMPARE(StatusLine(*window), expectedOrder.last());
+    // Logs not read are counted in the line itself.
+    const auto missing = std::count_if(report.begin(), report.end(),
+                                       [](const QString& line) { return line.endsWith(QStringLiteral(":missing")); });
+    const QString note = QStringLiteral(" (%1 of %2 logs read; hover for details)")
+                             .arg(report.size() - missing)
+                             .arg(report.size());
+    QCOMPARE(StatusLine(*window), expectedOrder.last() + (missing > 0 ? note : QString()));
     QCOMPARE(FrameCounter(*window), counter);
     QStringList expectedReport;
     for (const QString& line : report) {

@@ -437,8 +437,9 @@ class WindowFilesTest : public QObject {
                                          << "";
     QTest::newRow("HEX over a .hex log") << aLogs << QStringList() << aLogs << "" << "MnuWriteHexFile"
                                          << "a.hex" + selected << "";
-    QTest::newRow("TLM over a .tlm log") << QStringList{"b.tlm", "b.z.kss"} << QStringList()
-                                         << QStringList{"b.tlm", "b.z.kss"} << "" << "WriteTLMFile"
+    // b.txt, opened under "*.txt" and loaded last, gives b.tlm.
+    QTest::newRow("TLM over a .tlm log") << QStringList{"b.tlm", "b.txt"} << QStringList()
+                                         << QStringList{"b.tlm", "b.txt"} << "" << "WriteTLMFile"
                                          << "b.tlm" + selected << "";
     QTest::newRow("CSV over another name of a selected log")
         << QStringList{"keep.kss", "pass.kss"} << QStringList{"pass.csv=keep.kss"} << QStringList{"keep.kss", "pass.kss"}
@@ -551,7 +552,7 @@ class WindowFilesTest : public QObject {
       window->findChild<QPushButton*>(action)->click();
     } else if (action.startsWith(QStringLiteral("chart:"))) {
       const QString picture = dir_->filePath(action.mid(6));
-      window->SetChartImageDialog([picture] { return std::optional<QString>(picture); });
+      window->SetChartImageDialog([picture](const QString&) { return std::optional<QString>(picture); });
       window->ChartModel().OnSaveImageRequested();
     } else {
       Trigger(*window, action);
