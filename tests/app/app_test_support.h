@@ -74,6 +74,7 @@ class BlankChart final : public ChannelChart {
   void ShowRange(const ChartRange&) override {}
   void SetMarker(int) override {}
   void SetListener(ChartListener*) override {}
+  void SetPictureCaption(const QString&, const QString&) override {}
   bool WriteImage(QIODevice&, ChartImageFormat) override { return false; }
 };
 
