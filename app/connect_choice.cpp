@@ -19,9 +19,10 @@ LiveConnectChoice ProposedConnectChoice(const QString& lastLogPath) {
   target.port = static_cast<quint16>(settings.value(QStringLiteral("live/port"), target.port).toUInt());
   target.device = settings.value(QStringLiteral("live/device"), target.device).toString();
   target.speed = settings.value(QStringLiteral("live/speed"), target.speed).toInt();
-  if (!lastLogPath.isEmpty()) choice.recordFolder = QFileInfo(lastLogPath).absolutePath();
+  // A record folder the user chose before wins over where logs were read.
+  choice.recordFolder = settings.value(QStringLiteral("live/recordFolder")).toString();
+  if (choice.recordFolder.isEmpty() && !lastLogPath.isEmpty()) choice.recordFolder = QFileInfo(lastLogPath).absolutePath();
   if (choice.recordFolder.isEmpty()) choice.recordFolder = LastLogFolder();
-  if (choice.recordFolder.isEmpty()) choice.recordFolder = settings.value(QStringLiteral("live/recordFolder")).toString();
   if (choice.recordFolder.isEmpty()) {
     choice.recordFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   }

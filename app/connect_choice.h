@@ -15,9 +15,9 @@ struct LiveConnectChoice {
 };
 
 // What "Connect to TNC…" proposes: the choice made last time (remembered
-// between runs), else localhost:8001. The folder is the one of the log
-// opened last (in this window, else in an earlier run), else the one chosen
-// for recording last time, else the Documents folder.
+// between runs), else localhost:8001. The folder is the one chosen for
+// recording last time, else the one of the log opened last (in this window,
+// else in an earlier run), else the Documents folder.
 LiveConnectChoice ProposedConnectChoice(const QString& lastLogPath);
 void RememberConnectChoice(const LiveConnectChoice& choice);
 

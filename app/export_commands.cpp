@@ -3,10 +3,12 @@
 #include <QFile>
 
 #include "export/csv_batch.h"
+#include "export/csv_writer.h"
 #include "export/export_file.h"
 #include "export/export_names.h"
 #include "export/hex_writer.h"
 #include "telemetry/telemetry_session.h"
+#include "app/load_summary.h"
 #include "app/open_command.h"
 
 namespace tavin1 {
@@ -31,6 +33,20 @@ std::vector<std::string> ExportCommands::SelectedLogs() const {
 QString ExportCommands::WriteCsv() const {
   const std::string input = InputFile();
   if (input.empty()) return ExportStatusText(NoInputFileResult());
+  const RecordStore& store = session_.Store();
+  // The store holds every frame of the load: the CSV is what the window shows,
+  // whatever became of the logs since.
+  if (store.NotStored() == 0 && store.DroppedOldest() == 0) {
+    return ExportStatusText(WriteCsvFile(input, store, CatalogueCaptions(), decimalSeparator_, SelectedLogs()));
+  }
+  // Beyond the store the logs are read again, but only as they were loaded.
+  if (const QString changed = open_.ChangedSinceLoad(); !changed.isEmpty()) {
+    const ExportResult result = WriteCsvFile(input, store, CatalogueCaptions(), decimalSeparator_, SelectedLogs());
+    if (!result.ok) return ExportStatusText(result);
+    return ExportStatusText(result) + QStringLiteral(", those in the window only: ") +
+           PrintablePath(changed) +
+           QStringLiteral(" has changed since it was loaded");
+  }
   const std::string target = CsvPathFor(input);
   // The logs are read again from the start with the reader's state as the
   // load began, so each frame gets the receive time the window gave it.

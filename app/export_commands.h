@@ -32,8 +32,10 @@ class ExportCommands final {
   ExportCommands(const TelemetrySession& session, const OpenCommand& open, ShownChannelTexts shownTexts,
                  char decimalSeparator);
 
-  // Every telemetry frame of the logs of the last load, the 1000 the store
-  // keeps and any beyond, in the bytes of the batch tool.
+  // Every telemetry frame of the logs of the last load, in the bytes of the
+  // batch tool: the stored frames when the store holds them all, else the
+  // logs read again, unless one has changed since the load; then the stored
+  // frames, and the status line says why.
   QString WriteCsv() const;
   // The frame on screen, as the grid shows it at this moment.
   QString WriteTlm() const;

@@ -65,6 +65,7 @@ void FrameView::ShowEmptyStore() {
 }
 
 void FrameView::SetFrameLabels(QString obcTime, QString receiveTime, QString uptime) {
+  if (!receiveTime.isEmpty() && !receiveTimeZone_.isEmpty()) receiveTime += u' ' + receiveTimeZone_;
   if (obcTime == obcTime_ && receiveTime == receiveTime_ && uptime == uptime_) return;
   obcTime_ = std::move(obcTime);
   receiveTime_ = std::move(receiveTime);

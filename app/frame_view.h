@@ -64,6 +64,9 @@ class FrameView final : public QObject, public ChannelControls {
   const QString& CounterText() const { return counter_; }
   const QString& ObcTimeText() const { return obcTime_; }
   const QString& ReceiveTimeText() const { return receiveTime_; }
+  // Marks every receive time shown from now on ("UTC" for a live pass,
+  // whose times the recorder writes in UTC); empty marks nothing.
+  void SetReceiveTimeZone(const QString& zone) { receiveTimeZone_ = zone; }
   const QString& UptimeText() const { return uptime_; }
   const QString& ChartCaption() const { return chartCaption_; }
   const QString& CallSignsText() const { return callSigns_; }
@@ -112,6 +115,7 @@ class FrameView final : public QObject, public ChannelControls {
   QString counter_;
   QString obcTime_;
   QString receiveTime_;
+  QString receiveTimeZone_;
   QString uptime_;
   QString chartCaption_;
   QString callSigns_;

@@ -36,7 +36,7 @@ LiveCommand::LiveCommand(TelemetrySession& session, OpenCommand& open, FrameView
       feeding_ = false;
       Refresh();  // the last frames before a stop are shown
     }
-    emit StatusChanged(reception_.StatusText());
+    emit StatusChanged(StatusText());
     if (wasActive_ != reception_.Active()) {
       wasActive_ = reception_.Active();
       emit ActiveChanged(wasActive_);
@@ -51,13 +51,18 @@ bool LiveCommand::Connect(const TncTarget& target, const QString& recordFolder) 
   chartTimer_.stop();
   sinceChart_.invalidate();
   chartRows_ = 0;
+  chartAppended_ = 0;
+  shownAppended_ = 0;
   const bool started = reception_.Start(target, recordFolder);
   if (!started) return false;
   open_.BeginLiveLog(reception_.LogPath(), session_.Reader().Carry());
+  view_.SetReceiveTimeZone(QStringLiteral("UTC"));
   session_.BeginFeed();
   feeding_ = true;
   view_.SelectChannel(kChannelOnConnect);
   chartRows_ = session_.Store().RecordCount();
+  chartAppended_ = session_.Store().Appended();
+  shownAppended_ = session_.Store().Appended();
   return true;
 }
 
@@ -87,14 +92,17 @@ void LiveCommand::OnFramesReceived() {
 void LiveCommand::Refresh() {
   refreshTimer_.stop();
   sinceRefresh_.start();
-  const int stored = session_.Store().RecordCount();
+  const RecordStore& store = session_.Store();
+  const int stored = store.RecordCount();
   const int shownNewest = view_.Scroll().Maximum();
-  if (stored != shownNewest) {
+  // A full store takes new frames in place of its oldest: the count stays.
+  if (stored != shownNewest || store.Appended() != shownAppended_) {
     const int position = LivePosition(view_.Scroll().Position(), shownNewest, stored);
+    shownAppended_ = store.Appended();
     view_.Refresh();
     view_.MoveTo(position);
   }
-  if (stored != chartRows_ && !chartTimer_.isActive()) {
+  if ((stored != chartRows_ || store.Appended() != chartAppended_) && !chartTimer_.isActive()) {
     const qint64 gap = std::max(kChartGapMilliseconds, kChartCostShare * chartCostMs_);
     const qint64 since = sinceChart_.isValid() ? sinceChart_.elapsed() : gap;
     // A reception that ended shows its whole pass at once.
@@ -104,7 +112,17 @@ void LiveCommand::Refresh() {
       chartTimer_.start(static_cast<int>(gap - since));
     }
   }
-  emit StatusChanged(reception_.StatusText());
+  emit StatusChanged(StatusText());
+}
+
+QString LiveCommand::StatusText() const {
+  QString text = reception_.StatusText();
+  if (const std::uint64_t earlier = session_.Store().DroppedOldest(); earlier > 0 && !text.isEmpty()) {
+    text += QStringLiteral("; the newest %1 shown, %2 earlier in the log only")
+                .arg(RecordStore::kCapacity)
+                .arg(earlier);
+  }
+  return text;
 }
 
 void LiveCommand::DrawChart() {
@@ -112,6 +130,7 @@ void LiveCommand::DrawChart() {
   QElapsedTimer cost;
   cost.start();
   chartRows_ = session_.Store().RecordCount();
+  chartAppended_ = session_.Store().Appended();
   chart_.DrawChannelChart(view_.SelectedChannel());
   chart_.SetMarkerSlot(view_.Scroll().Position());
   chartCostMs_ = cost.elapsed();

@@ -43,7 +43,9 @@ class LiveCommand final : public QObject {
 
   bool Active() const { return reception_.Active(); }
   LiveReception& Reception() { return reception_; }
-  QString StatusText() const { return reception_.StatusText(); }
+  // The reception's words, and how many earlier frames only the log holds
+  // once the store keeps just the newest.
+  QString StatusText() const;
 
  signals:
   void StatusChanged(const QString& text);
@@ -74,6 +76,8 @@ class LiveCommand final : public QObject {
   QElapsedTimer sinceChart_;
   qint64 chartCostMs_ = 0;
   int chartRows_ = 0;
+  std::uint64_t chartAppended_ = 0;  // the store's Appended() when the chart was drawn
+  std::uint64_t shownAppended_ = 0;  // and when the view was refreshed
   bool wasActive_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTcpSocket>
 
@@ -35,6 +36,8 @@ bool LiveReception::Start(const TncTarget& target, const QString& recordFolder) 
   otherFrames_ = 0;
   notStored_ = 0;
   everConnected_ = false;
+  logRemoved_ = false;
+  splitter_ = KissStreamSplitter();
   lastError_.clear();
   // A station script may name a folder not made yet; Documents may be missing.
   QDir().mkpath(recordFolder);
@@ -59,6 +62,8 @@ void LiveReception::Stop() {
     SetState(State::RecordingFailed);
     return;
   }
+  // No TNC was ever reached: an empty log would only be clutter.
+  if (!everConnected_ && QFileInfo(logPath_).size() == 0) logRemoved_ = QFile::remove(logPath_);
   SetState(State::Stopped);
 }
 
@@ -181,6 +186,9 @@ QString LiveReception::CountsText() const {
   QString text = QStringLiteral("%1 telemetry frames, %2 other frames")
                      .arg(QString::number(telemetryFrames_), QString::number(otherFrames_));
   if (notStored_ > 0) text += QStringLiteral(" (%1 recorded but not shown)").arg(notStored_);
+  if (const std::uint64_t oversize = splitter_.Counts().oversizeFrames; oversize > 0) {
+    text += QStringLiteral(", %1 over %2 KiB dropped").arg(oversize).arg(KissStreamSplitter::kDefaultMaxFrame / 1024);
+  }
   return text;
 }
 
@@ -203,6 +211,7 @@ QString LiveReception::StatusText() const {
       return QStringLiteral("Connection to %1 lost (%2), reconnecting every %3 s: %4")
           .arg(where, lastError_, seconds, CountsText());
     case State::Stopped:
+      if (logRemoved_) return QStringLiteral("Disconnected from %1: no TNC was reached, no log kept").arg(where);
       return QStringLiteral("Disconnected from %1: %2 recorded in %3").arg(where, CountsText(), logPath_);
     case State::RecordingFailed:
       if (recorder_.LogLost()) {

@@ -88,6 +88,7 @@ class LiveReception final : public QObject {
   QString logPath_;
   QString lastError_;
   bool everConnected_ = false;
+  bool logRemoved_ = false;  // the log of a pass that never reached a TNC
   std::uint64_t telemetryFrames_ = 0;
   std::uint64_t otherFrames_ = 0;
   std::uint64_t notStored_ = 0;

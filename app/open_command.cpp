@@ -80,6 +80,7 @@ void OpenCommand::BeginLiveLog(const QString& logPath, const KissReaderCarry& ca
   currentInputFile_ = logPath;
   loadedLogs_ = {logPath};
   carryIn_ = carryIn;
+  loadedIdentities_.clear();
   reports_.clear();
 }
 
@@ -88,6 +89,7 @@ void OpenCommand::BeginLoad() {
   view_.ClearValueBoxes();
   session_.ResetRecords();
   loadedLogs_.clear();
+  loadedIdentities_.clear();
 }
 
 void OpenCommand::SetSelection(const QStringList& paths) {
@@ -111,23 +113,32 @@ std::vector<LoadReport> OpenCommand::LoadEntries(QStringList paths) {
     return !stopRequested_;
   };
   carryIn_ = session_.Reader().Carry();
+  // A log's receive times are shown as it holds them.
+  view_.SetReceiveTimeZone({});
   QStringList readable;
+  std::vector<LogIdentity> identities;
   for (const QString& path : paths) {
     currentInputFile_ = path;
     emit LogStarting(path);
     // Lets the status line show the path.
     QCoreApplication::processEvents();
     if (stopRequested_) break;
+    // Taken before the read: a log that grows while it is read counts as changed.
+    const LogIdentity identity = LogIdentity::Of(path);
     reports.push_back(session_.LoadKissLog(QFile::encodeName(path).toStdString(), keepReading));
     if (stopRequested_) break;
     ShowLoadedLog(reports.back());
-    if (reports.back().readable) readable.append(path);
+    if (reports.back().readable) {
+      readable.append(path);
+      identities.push_back(identity);
+    }
   }
   const bool stopped = stopRequested_;
   loading_ = false;
   stopRequested_ = false;
   emit LoadingChanged(false);
   loadedLogs_ = readable;
+  loadedIdentities_ = std::move(identities);
   if (!stopped && !reports.empty()) {
     reports_ = reports;
     emit LoadFinished();
@@ -139,6 +150,25 @@ WriteGuard OpenCommand::LogsToKeep() const {
   std::vector<std::string> selection;
   for (const QString& path : selection_.Items()) selection.push_back(QFile::encodeName(path).toStdString());
   return SelectionGuard(QFile::encodeName(currentInputFile_).toStdString(), selection);
+}
+
+LogIdentity LogIdentity::Of(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+bool LogIdentity::operator==(const LogIdentity& other) const {
+  return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+QString OpenCommand::ChangedSinceLoad() const {
+  if (loadedIdentities_.size() != static_cast<std::size_t>(loadedLogs_.size())) return {};
+  for (qsizetype i = 0; i < loadedLogs_.size(); ++i) {
+    if (!(LogIdentity::Of(loadedLogs_[i]) == loadedIdentities_[static_cast<std::size_t>(i)])) return loadedLogs_[i];
+  }
+  return {};
 }
 
 }  // namespace tavin1

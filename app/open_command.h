@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include <QObject>
@@ -26,6 +28,18 @@ inline constexpr qsizetype kDialogTextRoom = 2048;
 // path and a NUL. Several: the folder of the first, then each file name,
 // each followed by a NUL, and one more NUL at the end.
 qsizetype DialogTextLength(const QStringList& paths);
+
+// A log file as it was found: told apart from a changed or replaced one.
+struct LogIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  static LogIdentity Of(const QString& path);
+  bool operator==(const LogIdentity& other) const;
+};
 
 // "Open Kissfile": the selection of logs, the log loaded last
 // (CurrentInputFile) and the loading of a selection into the session.
@@ -72,6 +86,10 @@ class OpenCommand final : public QObject {
   // A log that could not be read changed nothing and is left out.
   const QStringList& LoadedLogs() const { return loadedLogs_; }
   const KissReaderCarry& CarryIn() const { return carryIn_; }
+  // The first of LoadedLogs that is not as it was when the load read it
+  // (another file, another size or time, or gone); empty when none is. A
+  // log being received is taken as it is: the recorder alone writes it.
+  QString ChangedSinceLoad() const;
   // What no file the window writes may replace: the log loaded last and
   // every log of the selection.
   WriteGuard LogsToKeep() const;
@@ -99,6 +117,7 @@ class OpenCommand final : public QObject {
   QString currentInputFile_;
   std::vector<LoadReport> reports_;
   QStringList loadedLogs_;
+  std::vector<LogIdentity> loadedIdentities_;  // one per loaded log, none for a log being received
   KissReaderCarry carryIn_;
   bool loading_ = false;
   bool stopRequested_ = false;

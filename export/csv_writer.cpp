@@ -80,7 +80,9 @@ ExportResult WriteCsvFile(const std::string& currentInputFile, const RecordStore
     if (record == nullptr) break;  // never beyond the last slot
     AppendCsvRecordLine(content, *record, decimalSeparator);
   }
-  return WriteExportFile(currentInputFile, CsvPathFor(currentInputFile), content, selection);
+  ExportResult result = WriteExportFile(currentInputFile, CsvPathFor(currentInputFile), content, selection);
+  if (result.ok) result = CsvWrittenResult(result.path, static_cast<std::uint64_t>(store.RecordCount()));
+  return result;
 }
 
 }  // namespace tavin1

@@ -35,7 +35,7 @@ inline constexpr std::size_t kCsvValuesRoom = 1 + kChannelCount * (kMaxShortTwoD
 char* WriteCsvRecordLine(char* out, const TelemetryRecord& record, char decimalSeparator);
 
 // The header and records 1 to RecordCount, into the CSV file named after the
-// loaded log.
+// loaded log; "<path> has been written (N frames)".
 // `selection`: the logs of the current selection, never written over.
 ExportResult WriteCsvFile(const std::string& currentInputFile, const RecordStore& store,
                           const ChannelCaptions& captions, char decimalSeparator,

@@ -96,6 +96,10 @@ std::optional<WriteGuard::Refusal> WriteGuard::Check(const std::string& target, 
   }
   // A file that is not there yet is none of the logs.
   if (!resolved.exists) return std::nullopt;
+  // A folder is left to the open, which names it.
+  if (regularFilesOnly_ && resolved.inPlace && !S_ISDIR(resolved.info.st_mode)) {
+    return Refusal{{}, kNotRegularFileReason, {}};
+  }
   for (const Kept& kept : kept_) {
     struct stat info {};
     if (kept.fd >= 0) {
@@ -122,6 +126,7 @@ std::optional<WriteGuard::Refusal> WriteGuard::Check(const std::string& target) 
 
 WriteGuard SelectionGuard(std::string_view currentInputFile, std::span<const std::string> selection) {
   WriteGuard guard;
+  guard.RegularFilesOnly();
   guard.Keep(std::string(currentInputFile), kWouldReplaceLogReason);
   for (const std::string& log : selection) guard.Keep(log, kWouldReplaceSelectedLogReason);
   return guard;

@@ -12,6 +12,7 @@ namespace tavin1 {
 
 inline constexpr std::string_view kWouldReplaceLogReason = "it would replace the loaded log";
 inline constexpr std::string_view kWouldReplaceSelectedLogReason = "it would replace a log of the selection";
+inline constexpr std::string_view kNotRegularFileReason = "it is not a regular file";
 
 // A file to be written, as every writer of the program reaches it: the links
 // of its last part followed one by one (so a link to a missing file names the
@@ -53,6 +54,13 @@ class WriteGuard {
   // written over; `name` is how messages call it. A pipe or a terminal is
   // not kept: nothing can write over it.
   WriteGuard& KeepOpenFile(int fd, std::string name, std::string_view reason);
+  // Refuses a target that exists and is neither a regular file nor a folder
+  // (a FIFO, a device, an open file under /proc): opening one for writing
+  // can wait for a reader for ever, which a window must not.
+  WriteGuard& RegularFilesOnly() {
+    regularFilesOnly_ = true;
+    return *this;
+  }
 
   // Why `target` (as given, and as resolved) may not be written; nothing when
   // it may.
@@ -67,11 +75,12 @@ class WriteGuard {
     std::string_view reason;
   };
   std::vector<Kept> kept_;
+  bool regularFilesOnly_ = false;
 };
 
 // The window's files to keep: the log loaded last ("it would replace the
 // loaded log"), then every log of the selection ("it would replace a log of
-// the selection").
+// the selection"); regular files only.
 WriteGuard SelectionGuard(std::string_view currentInputFile, std::span<const std::string> selection);
 
 }  // namespace tavin1

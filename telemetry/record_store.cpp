@@ -6,8 +6,16 @@ RecordStore::RecordStore() : slots_(std::make_unique<std::array<TelemetryRecord,
 
 TelemetryRecord* RecordStore::BeginRecord() {
   if (recordCount_ >= kCapacity) {
-    ++notStored_;
-    return nullptr;
+    if (!keepNewest_) {
+      ++notStored_;
+      return nullptr;
+    }
+    // A ring: the oldest frame's place takes the new one, and the next
+    // oldest becomes slot 1. Nothing is moved, however long the pass.
+    TelemetryRecord* record = &(*slots_)[static_cast<std::size_t>(oldest_ + 1)];
+    oldest_ = (oldest_ + 1) % kCapacity;
+    ++droppedOldest_;
+    return record;
   }
   ++recordCount_;
   return &(*slots_)[static_cast<std::size_t>(recordCount_)];
@@ -15,7 +23,8 @@ TelemetryRecord* RecordStore::BeginRecord() {
 
 const TelemetryRecord* RecordStore::Slot(int index) const {
   if (index < 0 || index > kCapacity) return nullptr;
-  return &(*slots_)[static_cast<std::size_t>(index)];
+  if (index == 0) return &(*slots_)[0];
+  return &(*slots_)[static_cast<std::size_t>((oldest_ + index - 1) % kCapacity + 1)];
 }
 
 }  // namespace tavin1

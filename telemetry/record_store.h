@@ -30,22 +30,38 @@ class RecordStore {
   // Telemetry frames refused since the last reset because the store was full.
   std::uint64_t NotStored() const { return notStored_; }
 
+  // Frames given up for newer ones since the last reset (KeepNewest).
+  std::uint64_t DroppedOldest() const { return droppedOldest_; }
+  // Every frame stored since the last reset, the dropped ones included.
+  std::uint64_t Appended() const { return static_cast<std::uint64_t>(recordCount_) + droppedOldest_; }
+
   void Reset() {
     recordCount_ = 0;
     notStored_ = 0;
+    droppedOldest_ = 0;
+    oldest_ = 0;
   }
 
+  // While set, a full store gives up its oldest frame for the next one
+  // instead of refusing it (a live pass shows its newest frames).
+  void KeepNewest(bool keep) { keepNewest_ = keep; }
+
   // The next slot, with RecordCount advanced; nullptr when all 1000 are taken
-  // (the frame is then counted as not stored and RecordCount stays at 1000).
+  // (the frame is then counted as not stored and RecordCount stays at 1000),
+  // unless the store keeps the newest: then the oldest frame's slot, which
+  // becomes slot 1000.
   TelemetryRecord* BeginRecord();
 
-  // Slots 0 to 1000; any other index is nullptr.
+  // Slots 0 to 1000, slot 1 the oldest frame kept; any other index is nullptr.
   const TelemetryRecord* Slot(int index) const;
 
  private:
   std::unique_ptr<std::array<TelemetryRecord, kCapacity + 1>> slots_;
   int recordCount_ = 0;
   std::uint64_t notStored_ = 0;
+  std::uint64_t droppedOldest_ = 0;
+  int oldest_ = 0;  // where slot 1 lies among the 1000, once frames were given up
+  bool keepNewest_ = false;
 };
 
 }  // namespace tavin1

@@ -82,6 +82,7 @@ LoadReport TelemetrySession::LoadKissBytes(std::span<const std::uint8_t> bytes, 
 
 void TelemetrySession::BeginFeed() {
   reader_.BeginLog();
+  store_.KeepNewest(true);
   lastAppend_.reset();
 }
 
@@ -91,6 +92,9 @@ std::optional<FrameAppend> TelemetrySession::Feed(std::span<const std::uint8_t> 
   return std::exchange(lastAppend_, std::nullopt);
 }
 
-void TelemetrySession::EndFeed() { reader_.EndLog(); }
+void TelemetrySession::EndFeed() {
+  reader_.EndLog();
+  store_.KeepNewest(false);
+}
 
 }  // namespace tavin1

@@ -70,7 +70,8 @@ class TelemetrySession final : private KissFrameHandler {
   // A log that arrives piece by piece (a live pass as it is recorded): its
   // pieces in order between BeginFeed and EndFeed, behind the records
   // already there. Feed gives what the last telemetry frame of `bytes` did,
-  // nothing when `bytes` completed none.
+  // nothing when `bytes` completed none. Meanwhile the store keeps the
+  // newest 1000 frames.
   void BeginFeed();
   std::optional<FrameAppend> Feed(std::span<const std::uint8_t> bytes);
   void EndFeed();

@@ -43,15 +43,30 @@ int main(int argc, char* argv[]) {
   tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()));
   window.SetRecordFolder(options.recordFolder);
   new tavin1::ArchiveFeatures(window, tavin1::WindowArchivePath(options.archive));  // owned by the window
+  // No one is there to close a message box: a script gets the text and a
+  // failure instead of a window that never ends.
+  bool messageShown = false;
+  if (options.quitAfterLoad) {
+    window.SetMessageBox([&messageShown](const tavin1::UserMessage& message) {
+      const QByteArray text = (message.text + u'\n').toLocal8Bit();
+      std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+      std::fflush(stderr);
+      messageShown = true;
+    });
+  }
   window.show();
   // Opened once the window is up, so the status line shows each log as it is read.
-  QTimer::singleShot(0, &window, [&window, &options] {
+  QTimer::singleShot(0, &window, [&window, &options, &messageShown] {
     if (options.connect) {
       window.ConnectToTnc(*options.connect);
     } else if (!options.logs.isEmpty()) {
       window.OpenLogFiles(options.logs);
     }
     if (!options.quitAfterLoad) return;
+    if (messageShown) {
+      QCoreApplication::exit(1);
+      return;
+    }
     const auto* status = tavin1::object_names::Find<QLineEdit>(window, tavin1::object_names::kStatusLine);
     const auto* counter = tavin1::object_names::Find<QLineEdit>(window, tavin1::object_names::kFrameCounter);
     const QString report = tavin1::LoadToolTip(window.Open().Reports());

@@ -25,6 +25,7 @@
 #include "app/dropped_logs.h"
 #include "app/export_commands.h"
 #include "app/live_command.h"
+#include "app/picture_converter.h"
 #include "app/load_summary.h"
 #include "app/user_folders.h"
 #include "telemetry/channel_catalogue.h"
@@ -240,6 +241,17 @@ void MainWindow::WireKeys() {
   auto* zoomOut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   zoomOut->setContext(Qt::WindowShortcut);
   connect(zoomOut, &QShortcut::activated, chartModel_.get(), &ChannelChartModel::ZoomOut);
+  // On a screen smaller than the window, the inner area scrolls by keys too:
+  // the bare keys step frames and channels.
+  const auto scrollInner = [this](const QKeySequence& keys, QScrollBar* bar, int pages) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, bar, [bar, pages] { bar->setValue(bar->value() + pages * bar->pageStep()); });
+  };
+  scrollInner(QKeySequence(Qt::CTRL | Qt::Key_PageDown), scrollArea_->verticalScrollBar(), 1);
+  scrollInner(QKeySequence(Qt::CTRL | Qt::Key_PageUp), scrollArea_->verticalScrollBar(), -1);
+  scrollInner(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), scrollArea_->horizontalScrollBar(), 1);
+  scrollInner(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), scrollArea_->horizontalScrollBar(), -1);
   // Shift+F10 opens the context menu of the control in focus, as the menu
   // key does: the keyboard's way to "Copy value" and "Save chart as…".
   auto* contextMenu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
@@ -277,6 +289,11 @@ void MainWindow::WireCommands() {
   connect(chartModel_.get(), &ChannelChartModel::SaveImageRequested, this, &MainWindow::SaveChartPicture);
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
+  converter_ = new PictureConverter(this);
+  connect(converter_, &PictureConverter::Finished, statusLine_, &StatusLineEdit::ShowStatus);
+  connect(converter_, &PictureConverter::NotFound, this, [this] {
+    showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
+  });
   connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
     statusLine_->SetLoadReport({});  // no log is loaded while one is received
     statusLine_->ShowStatus(text, live_->Reception().LogPath());
@@ -344,12 +361,7 @@ void MainWindow::TakeScreenshot() {
   statusLine_->ShowStatus(result.statusText, result.path);
   barsToggle_->show();
   screenshotButton_->show();
-  if (!result.saved) return;
-  if (!Screenshot::StartConverter(result.path)) {
-    showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
-    return;
-  }
-  statusLine_->ShowStatus(Screenshot::ConvertedText(result.path), result.path);
+  if (result.saved) converter_->Start(result.path, Screenshot::PngPath(result.path));
 }
 
 void MainWindow::EndProgram() {

@@ -46,6 +46,7 @@ class FittedLabel;
 class GoToFrameField;
 class KeyboardNavigation;
 class LiveCommand;
+class PictureConverter;
 class QtChartsChannelChart;
 class ScreenFit;
 class StatusLineEdit;
@@ -112,6 +113,7 @@ class MainWindow final : public QMainWindow {
   const QString& CurrentInputFile() const { return open_.CurrentInputFile(); }
   const SortedTextList& Selection() const { return open_.Selection(); }  // the logs of the current selection
   const QImage& Picture() const { return screenshot_.Picture(); }
+  PictureConverter& Converter() { return *converter_; }
 
   void ShowInfo();
 
@@ -173,6 +175,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<ChannelChartModel> chartModel_;
   std::unique_ptr<ExportCommands> exports_;
   std::unique_ptr<LiveCommand> live_;
+  PictureConverter* converter_ = nullptr;
   std::unique_ptr<CommandState> commandState_;
   WindowMenus* menus_ = nullptr;
   ScreenFit* screenFit_ = nullptr;

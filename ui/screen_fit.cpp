@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QScreen>
@@ -14,7 +15,21 @@
 namespace tavin1 {
 
 ScreenFit::ScreenFit(QMainWindow& window, QWidget& innerArea, QScrollArea& scroller)
-    : QObject(&window), window_(window), innerArea_(innerArea), scroller_(scroller) {}
+    : QObject(&window), window_(window), innerArea_(innerArea), scroller_(scroller) {
+  window_.installEventFilter(this);
+}
+
+bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
+  // A window manager frames the window after it is shown, often with a frame
+  // other than the one reckoned with: fitted and placed again, the title bar
+  // and the bottom row stay on the screen.
+  if (watched == &window_ && event->type() == QEvent::Move && placed_ && FrameMargins() != placedMargins_) {
+    placedMargins_ = FrameMargins();
+    FitToScreen();
+    PlaceOnScreen();
+  }
+  return QObject::eventFilter(watched, event);
+}
 
 void ScreenFit::Fit() {
   ApplyLayoutScale();
@@ -27,6 +42,7 @@ void ScreenFit::FirstShown() {
   connect(window_.windowHandle(), &QWindow::screenChanged, this, &ScreenFit::Fit);
   Fit();
   PlaceOnScreen();
+  placedMargins_ = FrameMargins();
 }
 
 double ScreenFit::LayoutScale() const {

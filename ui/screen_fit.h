@@ -29,6 +29,9 @@ class ScreenFit final : public QObject {
   // At the window's first show: places it, and follows it to other screens.
   void FirstShown();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   double LayoutScale() const;
   void ApplyLayoutScale();
@@ -42,6 +45,7 @@ class ScreenFit final : public QObject {
   std::vector<std::pair<QPointer<QWidget>, QRect>> baseGeometry_;
   double layoutScale_ = 1.0;
   bool placed_ = false;
+  QMargins placedMargins_;  // the frame the window was fitted and placed with
 };
 
 }  // namespace tavin1

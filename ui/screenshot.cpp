@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QWidget>
 
 #include "export/atomic_file.h"
@@ -31,7 +30,6 @@ Screenshot::SaveResult NotSaved(const QString& path, std::string_view reason) {
 
 }  // namespace
 
-const QString Screenshot::kConverter = QStringLiteral("nconvert");
 const QString Screenshot::kConverterMissingText = QStringLiteral("nconvert.exe not found");
 const QString Screenshot::kConverterMissingTitle = QStringLiteral("Error");
 
@@ -44,17 +42,11 @@ QString Screenshot::PicturePath(const QString& imagePath, const QString& current
 }
 
 QString Screenshot::PngPath(const QString& picturePath) {
-  return ReplaceInFileName(picturePath, QStringLiteral("bmp"), QStringLiteral("png"));
-}
-
-QStringList Screenshot::ConverterArguments(const QString& picturePath) {
-  QStringList arguments = QStringLiteral("-out png -transpcolor 240 240 240 -colors 256 -quiet -D").split(u' ');
-  arguments.append(picturePath);
-  return arguments;
-}
-
-QString Screenshot::ConvertedText(const QString& picturePath) {
-  return Shown(PngPath(picturePath)) + QStringLiteral(" converted and saved");
+  const qsizetype nameStart = picturePath.lastIndexOf(u'/') + 1;
+  if (nameStart == picturePath.size()) return picturePath;  // no log, no picture
+  const qsizetype dot = picturePath.lastIndexOf(u'.');
+  const QString stem = dot > nameStart ? picturePath.left(dot) : picturePath;
+  return stem + QStringLiteral(".png");
 }
 
 void Screenshot::Resize(QSize size) {
@@ -86,10 +78,6 @@ Screenshot::SaveResult Screenshot::Save(const QString& imagePath, const QString&
       Encoded(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false, logsToKeep);
   if (!error.empty()) return NotSaved(path, error);
   return {true, path, Shown(path) + QStringLiteral(" saved")};
-}
-
-bool Screenshot::StartConverter(const QString& picturePath) {
-  return QProcess::startDetached(kConverter, ConverterArguments(picturePath));
 }
 
 }  // namespace tavin1

@@ -15,7 +15,6 @@ namespace tavin1 {
 // handed to the outside converter, which makes a PNG of it.
 class Screenshot final {
  public:
-  static const QString kConverter;
   static const QString kConverterMissingText;
   static const QString kConverterMissingTitle;
 
@@ -30,11 +29,10 @@ class Screenshot final {
   // into a folder that was never set up. A name without "kss" (PASS12.KSS)
   // gets ".bmp" appended, so the picture is never named like a log.
   static QString PicturePath(const QString& imagePath, const QString& currentInputFile);
-  // The converter's picture: "bmp" becomes "png", again in the file name only.
+  // The converter's picture: the bitmap's name with its extension (after
+  // the last dot of the file name) replaced by "png", as the converter
+  // names what it writes.
   static QString PngPath(const QString& picturePath);
-  static QStringList ConverterArguments(const QString& picturePath);
-  // "<png> converted and saved", the name made printable.
-  static QString ConvertedText(const QString& picturePath);
 
   // The picture follows the size of the inner area.
   void Resize(QSize size);
@@ -46,11 +44,6 @@ class Screenshot final {
   // no partial file. Nothing is written when the bitmap or the converter's
   // PNG would replace a file `logsToKeep` keeps.
   SaveResult Save(const QString& imagePath, const QString& currentInputFile, const WriteGuard& logsToKeep = {}) const;
-
-  // Starts the converter without waiting for it; false when it cannot be
-  // started. The name goes as one argument, never through a shell, so blanks
-  // or shell characters in it stay part of the name.
-  static bool StartConverter(const QString& picturePath);
 
  private:
   QImage picture_;

@@ -94,7 +94,7 @@ TEST_F(CsvFileTest, NoRecordsGivesTheHeaderOnly) {
   const std::string path = folder_.Path("pass.2018-03-01.csv");
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.path, path);
-  EXPECT_EQ(result.statusText, path + " has been written");
+  EXPECT_EQ(result.statusText, path + " has been written (0 frames)");
   std::string header;
   AppendCsvHeader(header, CatalogueCaptions());
   EXPECT_EQ(testing::ReadFileBytes(path), header);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -132,6 +133,15 @@ TEST(SelectionGuardTest, NamesWhichLogWouldBeReplaced) {
   EXPECT_EQ(guard.Check(last)->Text(), "it would replace the loaded log");
   EXPECT_EQ(guard.Check(other)->Text(), "it would replace a log of the selection");
   EXPECT_FALSE(guard.Check(folder.Path("b.csv")).has_value());
+  // Opening a FIFO for writing waits for a reader: the window takes none.
+  const std::string fifo = folder.Path("b.hex");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {fifo, std::string("/dev/null")}) {
+    ASSERT_TRUE(guard.Check(target).has_value()) << target;
+    EXPECT_EQ(guard.Check(target)->Text(), "it is not a regular file");
+  }
+  // The batch tool's guard lets a pipe through.
+  EXPECT_FALSE(WriteGuard().Check(fifo).has_value());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/channel_chart_model.h"
 #include "app/live_command.h"
 #include "app/command_line.h"
+#include "export/csv_writer.h"
 #include "tests/app/live_test_support.h"
 #include "ui_test_support.h"
 
@@ -173,6 +174,7 @@ class LiveReceptionTest : public QObject {
     QTest::addColumn<std::vector<Bytes>>("writes");
     QTest::addColumn<std::vector<Bytes>>("recorded");
     QTest::addColumn<int>("telemetry");
+    QTest::addColumn<int>("oversize");  // frames over 8 KiB, dropped
 
     const std::vector<Bytes> t = test::TelemetryFrames(3);
     const Bytes other{0x00, 0x96, 0x68, 0x88, 0x84, 0xB4, 0x40, 0xE0, 0x03, 0xF0, 0x41};
@@ -180,26 +182,30 @@ class LiveReceptionTest : public QObject {
 
     std::vector<Bytes> byteByByte;
     for (std::uint8_t byte : wire) byteByByte.push_back({byte});
-    QTest::addRow("split into single bytes") << byteByByte << std::vector<Bytes>{t[0], other, t[1]} << 2;
-    QTest::addRow("several in one read") << std::vector<Bytes>{wire} << std::vector<Bytes>{t[0], other, t[1]} << 2;
+    QTest::addRow("split into single bytes") << byteByByte << std::vector<Bytes>{t[0], other, t[1]} << 2 << 0;
+    QTest::addRow("several in one read") << std::vector<Bytes>{wire} << std::vector<Bytes>{t[0], other, t[1]} << 2
+                                         << 0;
     const Bytes third = OnTheWire(t[2]);
     const Bytes midFrame(third.begin() + 40, third.end());
     QTest::addRow("starts in the middle of a frame")
-        << std::vector<Bytes>{Joined({midFrame, OnTheWire(t[0])})} << std::vector<Bytes>{t[0]} << 1;
+        << std::vector<Bytes>{Joined({midFrame, OnTheWire(t[0])})} << std::vector<Bytes>{t[0]} << 1 << 0;
     // Bytes between a closing and an opening C0 are a frame to a TNC's
     // client too: recorded as they came, shown as nothing.
     QTest::addRow("garbage between frames")
         << std::vector<Bytes>{Joined({OnTheWire(t[0]), {0xC0, 0x13, 0x37, 0xDB, 0x00}, OnTheWire(t[1])})}
-        << std::vector<Bytes>{t[0], {0x13, 0x37, 0xDB, 0x00}, t[1]} << 2;
+        << std::vector<Bytes>{t[0], {0x13, 0x37, 0xDB, 0x00}, t[1]} << 2 << 0;
     Bytes oversize{0xC0, 0x00};
     oversize.insert(oversize.end(), 20000, 0x41);
     QTest::addRow("oversize frame") << std::vector<Bytes>{Joined({oversize, OnTheWire(t[0])})}
-                                    << std::vector<Bytes>{t[0]} << 1;
+                                    << std::vector<Bytes>{t[0]} << 1 << 1;
+    QTest::addRow("two oversize frames") << std::vector<Bytes>{Joined({oversize, OnTheWire(t[0]), oversize, OnTheWire(t[1])})}
+                                         << std::vector<Bytes>{t[0], t[1]} << 2 << 2;
   }
   void badInputNeverCorruptsTheLog() {
     QFETCH(std::vector<Bytes>, writes);
     QFETCH(std::vector<Bytes>, recorded);
     QFETCH(int, telemetry);
+    QFETCH(int, oversize);
     MainWindow& window = NewWindow();
     FakeTnc tnc;
     QVERIFY(tnc.Listen());
@@ -211,6 +217,29 @@ class LiveReceptionTest : public QObject {
     const test::RecordedLog log = test::ReadRecordedLog(window.Live().Reception().LogPath());
     QCOMPARE(log.frames, recorded);
     QVERIFY(log.timestampBeforeEachFrame);
+    // Dropped frames are counted where the user looks.
+    QString status = QStringLiteral("Connected to 127.0.0.1:%1: %2 telemetry frames, %3 other frames")
+                         .arg(tnc.Port())
+                         .arg(telemetry)
+                         .arg(recorded.size() - telemetryCount);
+    if (oversize > 0) status += QStringLiteral(", %1 over 8 KiB dropped").arg(oversize);
+    QTRY_COMPARE(StatusLine(window), status);
+  }
+
+  // A pass that never reached its TNC leaves no empty log behind.
+  void noLogWhenNoTncWasReached() {
+    MainWindow& window = NewWindow();
+    FakeTnc tnc;
+    QVERIFY(tnc.Listen());
+    const quint16 port = tnc.Port();
+    tnc.Close();
+    QVERIFY(window.ConnectToTnc(LocalTnc(port)));
+    const QString log = window.Live().Reception().LogPath();
+    QVERIFY(QFile::exists(log));
+    QVERIFY(QTest::qWaitFor([&] { return StatusLine(window).startsWith(QStringLiteral("No TNC")); }, 10000));
+    Action(window, "MenuLiveDisconnect")->trigger();
+    QCOMPARE(StatusLine(window), QStringLiteral("Disconnected from 127.0.0.1:%1: no TNC was reached, no log kept").arg(port));
+    QVERIFY(!QFile::exists(log));
   }
 
   void reconnectsAfterADropAndWhenTheTncComesLate() {
@@ -244,7 +273,9 @@ class LiveReceptionTest : public QObject {
     QCOMPARE(Counter(window), QStringLiteral("#3 / 3"));
   }
 
-  void storeLimitSaysHowManyWereNotShown() {
+  // A long pass: the window keeps following, with the newest 1000 frames,
+  // and says how many earlier ones only the log holds.
+  void longPassKeepsTheNewestFrames() {
     MainWindow& window = NewWindow();
     FakeTnc tnc;
     QVERIFY(tnc.Listen());
@@ -255,10 +286,25 @@ class LiveReceptionTest : public QObject {
     tnc.Send(Joined(wire));
     QVERIFY(WaitForFrames(1003));
     QCOMPARE(window.Session().Store().RecordCount(), 1000);
-    QCOMPARE(Counter(window), QStringLiteral("#1000 / 1000"));
-    QCOMPARE(StatusLine(window), QStringLiteral("Connected to 127.0.0.1:%1: 1003 telemetry frames, 0 other frames "
-                                                "(3 recorded but not shown)").arg(tnc.Port()));
+    QTRY_COMPARE(Counter(window), QStringLiteral("#1000 / 1000"));
+    QTRY_COMPARE(StatusLine(window), QStringLiteral("Connected to 127.0.0.1:%1: 1003 telemetry frames, 0 other frames; "
+                                                    "the newest 1000 shown, 3 earlier in the log only")
+                                         .arg(tnc.Port()));
     QCOMPARE(test::ReadRecordedLog(window.Live().Reception().LogPath()).frames.size(), frames.size());
+
+    // The log read from the start keeps its first 1000: the window's slot k
+    // is its slot k + 3.
+    MainWindow opened(test::PinnedRegion(), folder_.path());
+    opened.LoadLogs({window.Live().Reception().LogPath()});
+    const auto line = [](const RecordStore& store, int slot) {
+      std::string text;
+      AppendCsvRecordLine(text, *store.Slot(slot), '.');
+      return text;
+    };
+    for (const int slot : {1, 500, 997}) {
+      QCOMPARE(line(window.Session().Store(), slot), line(opened.Session().Store(), slot + 3));
+    }
+    QVERIFY(line(window.Session().Store(), 1000) != line(opened.Session().Store(), 1000));
   }
 
   // "Write CSV File" after a pass writes every frame of the live log, those
@@ -418,11 +464,16 @@ class LiveReceptionTest : public QObject {
     QVERIFY(!Action(window, "MenuLiveConnect")->isEnabled());
     Action(window, "MenuLiveDisconnect")->trigger();
 
-    // A new window (a new run) proposes what was chosen.
+    // A new window (a new run) proposes what was chosen, even after a log
+    // of another folder was opened.
     window_.reset();
     MainWindow& again = NewWindow();
     again.SetRecordFolder({});
     again.SetConnectDialog(dialog.Dialog());
+    QVERIFY(QDir(folder_.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString elsewhere = folder_.filePath(QStringLiteral("elsewhere/pass.kss"));
+    QVERIFY(test::WriteBytes(elsewhere, test::KissLog(test::MinuteFrames(1))));
+    again.LoadLogs({elsewhere});
     dialog.answer.reset();
     Action(again, "MenuLiveConnect")->trigger();
     QCOMPARE(dialog.proposed.size(), 2);

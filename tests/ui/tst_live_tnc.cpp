@@ -312,7 +312,8 @@ class LiveTncTest : public QObject {
     for (int channel = 0; channel < kChannelCount; ++channel) {
       QCOMPARE(window.View().BoxText(channel), opened.View().BoxText(channel));
     }
-    QCOMPARE(window.View().ReceiveTimeText(), opened.View().ReceiveTimeText());
+    // The recorder writes UTC; the live view says so.
+    QCOMPARE(window.View().ReceiveTimeText(), opened.View().ReceiveTimeText() + QStringLiteral(" UTC"));
     QCOMPARE(window.View().CallSignsText(), opened.View().CallSignsText());
   }
 

@@ -786,7 +786,7 @@ class OpenCommandTest : public QObject {
     QCOMPARE(StatusLine(*window),
              dir_->filePath(QString::fromUtf8("pass 1 \"q\" 'q' $(touch pwned) %1 \xC3\xA4\xE2\x82\xAC.bmp")) +
                  QStringLiteral(" saved"));
-    QCOMPARE(user.Messages().size(), 1);  // the converter is not there
+    QTRY_COMPARE(user.Messages().size(), 1);  // the converter is not there, which its start tells
 
     QStringList expected = {QStringLiteral("empty.kss"), QStringLiteral("fifo.kss"), QStringLiteral("folder.kss")};
     for (const char* extension : {".kss", ".csv", ".tlm", ".hex", ".bmp"}) {

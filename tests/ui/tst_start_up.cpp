@@ -146,25 +146,38 @@ class StartUpTest : public QObject {
   void quitAfterLoadExitStatus_data() {
     QTest::addColumn<QStringList>("logs");  // "<dir>" stands for a scratch folder
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("errorOutput");
 
-    QTest::newRow("sample log") << QStringList{TAVIN1_SAMPLE_LOG} << 0;
-    QTest::newRow("empty log") << QStringList{"<dir>/empty.kss"} << 0;
-    QTest::newRow("missing log") << QStringList{"<dir>/missing.kss"} << 1;
-    QTest::newRow("a folder") << QStringList{"<dir>"} << 1;
-    QTest::newRow("sample and a missing log") << QStringList{TAVIN1_SAMPLE_LOG, "<dir>/missing.kss"} << 1;
+    QTest::newRow("sample log") << QStringList{TAVIN1_SAMPLE_LOG} << 0 << QByteArray();
+    QTest::newRow("empty log") << QStringList{"<dir>/empty.kss"} << 0 << QByteArray();
+    QTest::newRow("missing log") << QStringList{"<dir>/missing.kss"} << 1 << QByteArray();
+    QTest::newRow("a folder") << QStringList{"<dir>"} << 1 << QByteArray();
+    QTest::newRow("sample and a missing log") << QStringList{TAVIN1_SAMPLE_LOG, "<dir>/missing.kss"} << 1
+                                              << QByteArray();
+    // More names than the window takes: its message box would wait for a
+    // click no one gives.
+    QStringList many;
+    for (int i = 0; i < 40; ++i) many.append(QStringLiteral("<dir>/%1.kss").arg(i, 60, 10, QChar(u'0')));
+    QTest::newRow("too many logs") << many << 1 << QStringLiteral("Es wurden zu viele Dateien ausgewählt!").toUtf8();
   }
   void quitAfterLoadExitStatus() {
     QFETCH(QStringList, logs);
     QFETCH(int, exitCode);
+    QFETCH(QByteArray, errorOutput);
     QVERIFY(WriteText(Dir() + QStringLiteral("/empty.kss"), QByteArray()));
     QStringList arguments{QStringLiteral("--quit-after-load")};
     for (QString log : logs) arguments.append(log.replace(QStringLiteral("<dir>"), Dir()));
 
     QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TAVIN1_DECODER), arguments);
     QVERIFY(program.waitForFinished(60'000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
+    // Qt may add warnings of its own; the message is a line of its own.
+    if (!errorOutput.isEmpty()) QVERIFY(program.readAllStandardError().split('\n').contains(errorOutput));
   }
 
   // The window started with standard error closed: /dev/null takes its place
@@ -330,7 +343,7 @@ class StartUpTest : public QObject {
     ScreenshotButton(*window)->click();
     QCOMPARE(StatusLine(*window), pictures + QStringLiteral("pass12.bmp saved"));
     QVERIFY(QFileInfo(pictures + QStringLiteral("pass12.bmp")).size() > 0);
-    QCOMPARE(user.Messages().size(), 1);
+    QTRY_COMPARE(user.Messages().size(), 1);  // once the converter could not start
     QCOMPARE(user.Messages().first().text, Screenshot::kConverterMissingText);
   }
 };

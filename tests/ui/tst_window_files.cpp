@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "app/channel_chart_model.h"
+#include "app/picture_converter.h"
 #include "ui/screenshot.h"
 #include "ui_test_support.h"
 
@@ -38,14 +39,19 @@ QStringList CrLfLines(const QByteArray& bytes) {
   return lines;
 }
 
-// Records its arguments, one a line, in `folder`/arguments, then creates
-// `folder`/done. Shell built-ins only: PATH holds nothing else.
-QByteArray StandInConverter(const QString& folder) {
+// Records its arguments, one a line, in `folder`/arguments, then makes the
+// PNG as the converter names it (the last argument's extension replaced)
+// unless `ending` says otherwise, then creates `folder`/done and ends as
+// `ending` says. Shell built-ins only: PATH holds nothing else.
+QByteArray StandInConverter(const QString& folder, const QByteArray& ending = "exit 0") {
   QByteArray script =
       "#!/bin/sh\n"
-      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > FOLDER/arguments\n"
-      ": > FOLDER/done\n";
-  return script.replace("FOLDER", "'" + QFile::encodeName(folder) + "'");
+      "for a in \"$@\"; do printf '%s\\n' \"$a\"; last=$a; done > FOLDER/arguments\n"
+      "[ \"$NO_PNG\" ] || : > \"${last%.*}.png\"\n"
+      ": > FOLDER/done\n"
+      "ENDING\n";
+  if (ending == "no file") script.replace("[ \"$NO_PNG\" ]", "true").replace("ENDING", "exit 0");
+  return script.replace("FOLDER", "'" + QFile::encodeName(folder) + "'").replace("ENDING", ending);
 }
 
 }  // namespace
@@ -80,13 +86,13 @@ class WindowFilesTest : public QObject {
   }
 
   // A folder on PATH holding only the stand-in converter, or nothing.
-  QString UseProgramFolder(bool withConverter) {
+  QString UseProgramFolder(bool withConverter, const QByteArray& ending = "exit 0") {
     const QString bin = dir_->filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
     if (withConverter) {
       const QString script = bin + QStringLiteral("/nconvert");
       QFile file(script);
-      if (file.open(QIODevice::WriteOnly)) file.write(StandInConverter(bin));
+      if (file.open(QIODevice::WriteOnly)) file.write(StandInConverter(bin, ending));
       file.close();
       file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -208,20 +214,61 @@ class WindowFilesTest : public QObject {
     QVERIFY(written == expected);
   }
 
-  // The CSV reads the logs again: one gone since the load fails it instead
-  // of leaving its frames out unsaid.
-  void csvNotWrittenWhenALogIsGone() {
-    const QString kept = WriteLog(dir_->filePath(QStringLiteral("pass1.kss")), test::MinuteFrames(2));
-    const QString gone = WriteLog(dir_->filePath(QStringLiteral("pass2.kss")), test::MinuteFrames(3));
+  // The CSV matches the window whatever became of the logs since the load:
+  // the stored frames when the store holds them all; beyond 1000 the logs
+  // are read again only when unchanged, else the stored frames, and the
+  // status line says why.
+  void csvAfterTheLogsChanged_data() {
+    QTest::addColumn<int>("firstFrames");
+    QTest::addColumn<QString>("change");  // what happens to pass2.kss after the load
+    QTest::addColumn<int>("lines");       // frames in the CSV
+    QTest::addColumn<QString>("status");  // after the test folder and "/"
+    const QString changed = QStringLiteral(", those in the window only: %1 has changed since it was loaded");
+    QTest::newRow("gone, all frames stored") << 2 << "remove" << 5 << "pass2.csv has been written (5 frames)";
+    QTest::newRow("emptied, all frames stored") << 2 << "truncate" << 5 << "pass2.csv has been written (5 frames)";
+    QTest::newRow("gone, beyond the store") << 998 << "remove" << 1000
+                                            << "pass2.csv has been written (1000 frames)" + changed;
+    QTest::newRow("grown, beyond the store") << 998 << "append" << 1000
+                                             << "pass2.csv has been written (1000 frames)" + changed;
+    QTest::newRow("replaced, beyond the store") << 998 << "replace" << 1000
+                                                << "pass2.csv has been written (1000 frames)" + changed;
+    QTest::newRow("unchanged, beyond the store") << 998 << "" << 1001 << "pass2.csv has been written (1001 frames)";
+  }
+
+  void csvAfterTheLogsChanged() {
+    QFETCH(int, firstFrames);
+    QFETCH(QString, change);
+    QFETCH(int, lines);
+    QFETCH(QString, status);
+    const QString first = WriteGeneratedLog(QStringLiteral("pass1.kss"), static_cast<std::uint64_t>(firstFrames), 4, 1);
+    const QString second = WriteLog(dir_->filePath(QStringLiteral("pass2.kss")), test::MinuteFrames(3));
     auto window = NewWindow();
-    window->LoadLogs({kept, gone});
-    QVERIFY(QFile::remove(gone));
-    const QStringList before = Entries(dir_->path());
+    window->LoadLogs({first, second});
+    const QByteArray bytes = test::ReadBytes(second);
+    const std::vector<std::uint8_t> loaded(bytes.begin(), bytes.end());
+    if (change == QStringLiteral("remove")) QVERIFY(QFile::remove(second));
+    if (change == QStringLiteral("truncate")) QVERIFY(test::WriteBytes(second, {}));
+    if (change == QStringLiteral("append")) {
+      std::vector<std::uint8_t> twice = loaded;
+      twice.insert(twice.end(), loaded.begin(), loaded.end());
+      QVERIFY(test::WriteBytes(second, twice));
+    }
+    if (change == QStringLiteral("replace")) {
+      // The same bytes in another file moved over it.
+      const QString other = dir_->filePath(QStringLiteral("other"));
+      QVERIFY(test::WriteBytes(other, loaded));
+      QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(second).constData()) == 0);
+    }
 
     Trigger(*window, object_names::kWriteCsvAction);
-    QCOMPARE(StatusLine(*window), dir_->filePath(QStringLiteral("pass2.csv has not been written: ")) + gone +
-                                      QStringLiteral(": ") + Reason(ENOENT));
-    QCOMPARE(Entries(dir_->path()), before);
+    QCOMPARE(StatusLine(*window), dir_->filePath(status.replace(QStringLiteral("%1"), second)));
+    const QStringList written = CrLfLines(test::ReadBytes(dir_->filePath(QStringLiteral("pass2.csv"))));
+    QCOMPARE(written.size(), 1 + lines);
+    if (lines <= RecordStore::kCapacity) {
+      // The window's last frame is the CSV's last line.
+      const RecordStore& store = window->Session().Store();
+      QCOMPARE(written.last().section(u';', 0, 0), QString::fromLatin1(store.Slot(store.RecordCount())->receiveTime));
+    }
   }
 
   void tlmReportOfShownFrame() {
@@ -279,23 +326,28 @@ class WindowFilesTest : public QObject {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("obstacle");
-    QTest::addColumn<int>("error");
-    QTest::newRow("CSV over a folder") << "WriteCSVFile" << ".csv" << "folder" << EISDIR;
-    QTest::newRow("TLM over a folder") << "WriteTLMFile" << ".tlm" << "folder" << EISDIR;
-    QTest::newRow("HEX over a folder") << "MnuWriteHexFile" << ".hex" << "folder" << EISDIR;
-    QTest::newRow("CSV, folder gone") << "WriteCSVFile" << ".csv" << "gone" << ENOENT;
-    QTest::newRow("TLM, read-only folder") << "WriteTLMFile" << ".tlm" << "read-only" << EACCES;
-    QTest::newRow("HEX, read-only folder") << "MnuWriteHexFile" << ".hex" << "read-only" << EACCES;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("CSV over a folder") << "WriteCSVFile" << ".csv" << "folder" << Reason(EISDIR);
+    QTest::newRow("TLM over a folder") << "WriteTLMFile" << ".tlm" << "folder" << Reason(EISDIR);
+    QTest::newRow("HEX over a folder") << "MnuWriteHexFile" << ".hex" << "folder" << Reason(EISDIR);
+    QTest::newRow("CSV, folder gone") << "WriteCSVFile" << ".csv" << "gone" << Reason(ENOENT);
+    QTest::newRow("TLM, read-only folder") << "WriteTLMFile" << ".tlm" << "read-only" << Reason(EACCES);
+    QTest::newRow("HEX, read-only folder") << "MnuWriteHexFile" << ".hex" << "read-only" << Reason(EACCES);
     // Refused as a plain write would be, by root too: no one has a write bit.
-    QTest::newRow("CSV over a read-only file") << "WriteCSVFile" << ".csv" << "read-only file" << EACCES;
-    QTest::newRow("TLM over a read-only file") << "WriteTLMFile" << ".tlm" << "read-only file" << EACCES;
+    QTest::newRow("CSV over a read-only file") << "WriteCSVFile" << ".csv" << "read-only file" << Reason(EACCES);
+    QTest::newRow("TLM over a read-only file") << "WriteTLMFile" << ".tlm" << "read-only file" << Reason(EACCES);
+    // Opening a FIFO waits for a reader, and the window with it.
+    const QString notRegular = QStringLiteral("it is not a regular file");
+    QTest::newRow("CSV into a FIFO") << "WriteCSVFile" << ".csv" << "fifo" << notRegular;
+    QTest::newRow("TLM into a FIFO") << "WriteTLMFile" << ".tlm" << "fifo" << notRegular;
+    QTest::newRow("HEX into a FIFO") << "MnuWriteHexFile" << ".hex" << "fifo" << notRegular;
   }
 
   void exportFailsCleanly() {
     QFETCH(QString, action);
     QFETCH(QString, extension);
     QFETCH(QString, obstacle);
-    QFETCH(int, error);
+    QFETCH(QString, reason);
     if (obstacle == QStringLiteral("read-only") && ::geteuid() == 0) {
       QSKIP("root writes into a read-only folder; the other rows make the write fail another way");
     }
@@ -307,6 +359,7 @@ class WindowFilesTest : public QObject {
     auto window = NewWindow();
     window->LoadLogs({log});
     if (obstacle == QStringLiteral("folder")) QVERIFY(QDir().mkdir(target));
+    if (obstacle == QStringLiteral("fifo")) QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     if (obstacle == QStringLiteral("gone")) QVERIFY(QDir(folder).removeRecursively());
     if (obstacle == QStringLiteral("read-only"))
       QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
@@ -318,7 +371,7 @@ class WindowFilesTest : public QObject {
 
     Trigger(*window, action);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(StatusLine(*window), target + QStringLiteral(" has not been written: ") + Reason(error));
+    QCOMPARE(StatusLine(*window), target + QStringLiteral(" has not been written: ") + reason);
     QCOMPARE(Entries(folder), before);  // no partial or temporary file
     if (obstacle == QStringLiteral("read-only file")) {
       QCOMPARE(test::ReadBytes(target), QByteArray("earlier"));
@@ -357,7 +410,7 @@ class WindowFilesTest : public QObject {
     } else {
       Trigger(*window, action);
     }
-    QCOMPARE(StatusLine(*window), dir_->filePath(status));
+    QTRY_COMPARE(StatusLine(*window), dir_->filePath(status));
     QCOMPARE(test::ReadBytes(log), logBytes);
     QVERIFY(!window->findChild<QPushButton*>(object_names::kScreenshotButton)->isHidden());
     QVERIFY(!window->findChild<QCheckBox*>(object_names::kBarsToggle)->isHidden());
@@ -371,7 +424,7 @@ class WindowFilesTest : public QObject {
   // the same guard.
   void nothingOfTheSelectionIsReplaced_data() {
     QTest::addColumn<QStringList>("logs");       // made in the test folder
-    QTest::addColumn<QStringList>("hardLinks");  // "new=existing", or "new->existing" for a symbolic link
+    QTest::addColumn<QStringList>("hardLinks");  // "new=existing", "new->existing" for a symbolic link, "new|" a FIFO
     QTest::addColumn<QStringList>("chosen");     // answered in the Open dialog
     QTest::addColumn<QString>("imagePath");      // IMAGE_PATH below the test folder; empty: the default
     QTest::addColumn<QString>("action");   // an action, "Command1", or "chart:<name>" for the chart picture
@@ -426,6 +479,15 @@ class WindowFilesTest : public QObject {
         << QStringList{"shots/pass12.png", "z/pass12.kss"} << QStringList()
         << QStringList{"shots/pass12.png", "z/pass12.kss"} << "shots/" << "Command1"
         << "shots/pass12.png" + pictureSelected << "";
+    QTest::newRow("picture into a FIFO")
+        << QStringList{"pass12.kss"} << QStringList{"pass12.bmp|"} << QStringList{"pass12.kss"} << "" << "Command1"
+        << "pass12.bmp has not been saved: it is not a regular file" << "";
+    QTest::newRow("converter's PNG into a FIFO")
+        << QStringList{"pass12.kss"} << QStringList{"pass12.png|"} << QStringList{"pass12.kss"} << "" << "Command1"
+        << "pass12.png has not been saved: it is not a regular file" << "";
+    QTest::newRow("chart picture into a FIFO")
+        << QStringList{"a.kss"} << QStringList{"chart.svg|"} << QStringList{"a.kss"} << "" << "chart:chart.svg"
+        << "chart.svg has not been written: it is not a regular file" << "";
     QTest::newRow("PASS12.KSS beside another PASS12.KSS in the picture folder")
         << QStringList{"incoming/PASS12.KSS", "archive/PASS12.KSS"} << QStringList()
         << QStringList{"incoming/PASS12.KSS"} << "archive/" << "Command1"
@@ -457,6 +519,11 @@ class WindowFilesTest : public QObject {
       before[path] = test::ReadBytes(WriteLog(path, frames));
     }
     for (const QString& link : hardLinks) {
+      if (link.endsWith(u'|')) {
+        // Never read here: a read would wait for a writer.
+        QCOMPARE(::mkfifo(QFile::encodeName(dir_->filePath(link.chopped(1))).constData(), 0600), 0);
+        continue;
+      }
       const bool symbolic = link.contains(QStringLiteral("->"));
       const QString separator = symbolic ? QStringLiteral("->") : QStringLiteral("=");
       const QString path = dir_->filePath(link.section(separator, 0, 0));
@@ -491,7 +558,12 @@ class WindowFilesTest : public QObject {
       Trigger(*window, action);
     }
 
-    QCOMPARE(StatusLine(*window), dir_->filePath(status));
+    QTRY_COMPARE(StatusLine(*window), dir_->filePath(status));
+    if (status.endsWith(QStringLiteral(" converted and saved"))) {
+      const QString png = dir_->filePath(status.chopped(QStringLiteral(" converted and saved").size()));
+      entries[QFileInfo(png).path()].append(QFileInfo(png).fileName());
+      entries[QFileInfo(png).path()].sort();
+    }
     for (auto it = before.cbegin(); it != before.cend(); ++it) QCOMPARE(test::ReadBytes(it.key()), it.value());
     for (const QString& folder : folders) QCOMPARE(Entries(folder), entries[folder]);
     QVERIFY(user.Messages().isEmpty());
@@ -510,7 +582,9 @@ class WindowFilesTest : public QObject {
     QTest::addColumn<QString>("png");
     QTest::newRow("plain") << "/shots/" << "/logs/pass12.kss" << "/shots/pass12.bmp" << "/shots/pass12.png";
     QTest::newRow("kss inside the name") << "/shots/" << "/logs/kss_pass.kss" << "/shots/bmp_pass.bmp"
-                                         << "/shots/png_pass.png";
+                                         << "/shots/bmp_pass.png";
+    QTest::newRow("kss after the dot") << "/shots/" << "/logs/pass.kss2" << "/shots/pass.bmp2" << "/shots/pass.png";
+    QTest::newRow("dot in a folder only") << "/sh.ots/" << "/logs/pass" << "/sh.ots/pass.bmp" << "/sh.ots/pass.png";
     QTest::newRow("kss and bmp in folders stay") << "/kss/bmp/" << "/kss/pass.kss" << "/kss/bmp/pass.bmp"
                                                  << "/kss/bmp/pass.png";
     QTest::newRow("capitals") << "/shots/" << "/logs/PASS.KSS" << "/shots/PASS.KSS.bmp" << "/shots/PASS.KSS.png";
@@ -548,7 +622,8 @@ class WindowFilesTest : public QObject {
 
     command1->click();
     const QString bmp = shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.bmp");
-    QCOMPARE(StatusLine(*window), shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.png converted and saved"));
+    QCOMPARE(StatusLine(*window), bmp + QStringLiteral(" saved"));
+    QTRY_COMPARE(StatusLine(*window), shots + QStringLiteral("/pass 12 $(touch pwned) 'q'.png converted and saved"));
     QVERIFY(user.Messages().isEmpty());
     QVERIFY(command1->isVisible());
     QVERIFY(check1->isVisible());
@@ -586,12 +661,40 @@ class WindowFilesTest : public QObject {
     window->findChild<QPushButton*>(object_names::kScreenshotButton)->click();
 
     const QString bmp = dir_->filePath(QStringLiteral("pass12.bmp"));
-    QCOMPARE(user.Messages().size(), 1);
+    QTRY_COMPARE(user.Messages().size(), 1);
     QCOMPARE(user.Messages().first().title, QStringLiteral("Error"));
     QCOMPARE(user.Messages().first().text, QStringLiteral("nconvert.exe not found"));
     QCOMPARE(StatusLine(*window), bmp + QStringLiteral(" saved"));
     QCOMPARE(QImageReader(bmp).format(), QByteArray("bmp"));
     QVERIFY(!window->findChild<QPushButton*>(object_names::kScreenshotButton)->isHidden());
+  }
+
+  // The status line tells what the converter did, once it is done, and
+  // names the file it was to write.
+  void converterOutcome_data() {
+    QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<QString>("status");  // after the test folder and "/"
+    QTest::newRow("converted") << QByteArray("exit 0") << "pass12.png converted and saved";
+    QTest::newRow("failed") << QByteArray("exit 3") << "pass12.png has not been saved: nconvert ended with exit code 3";
+    QTest::newRow("crashed") << QByteArray("kill -9 $$") << "pass12.png has not been saved: nconvert crashed";
+    QTest::newRow("wrote nothing") << QByteArray("no file") << "pass12.png has not been saved: nconvert wrote no such file";
+  }
+
+  void converterOutcome() {
+    QFETCH(QByteArray, ending);
+    QFETCH(QString, status);
+    const QString bin = UseProgramFolder(true, ending);
+    const QString log = WriteLog(dir_->filePath(QStringLiteral("pass12.kss")), test::MinuteFrames(2));
+    // An earlier picture's PNG is not taken for the new one.
+    QVERIFY(test::WriteBytes(dir_->filePath(QStringLiteral("pass12.png")), {'o', 'l', 'd'}));
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    window->LoadLogs({log});
+    window->findChild<QPushButton*>(object_names::kScreenshotButton)->click();
+    QCOMPARE(StatusLine(*window), dir_->filePath(QStringLiteral("pass12.bmp saved")));
+    QTRY_COMPARE(window->Converter().Running(), 0);
+    QCOMPARE(StatusLine(*window), dir_->filePath(status));
+    QVERIFY(user.Messages().isEmpty());
   }
 
   void screenshotNotSaved() {

@@ -89,13 +89,28 @@ class WindowScreenTest : public QObject {
     const QRect shown = scroller->viewport()->rect();
     for (QWidget* bottomRow : {static_cast<QWidget*>(test::StatusLineBox(*window)),
                                static_cast<QWidget*>(test::FrameScrollBar(*window)),
-                               static_cast<QWidget*>(test::Control<QWidget>(*window, object_names::kScreenshotButton))}) {
+                               static_cast<QWidget*>(test::Control<QWidget>(*window, object_names::kScreenshotButton)),
+                               test::Control<QWidget>(*window, object_names::kFrameCounter)}) {
       const QRect inArea(bottomRow->mapTo(area, QPoint(0, 0)), bottomRow->size());
       scroller->ensureVisible(inArea.center().x(), inArea.center().y(), inArea.width() / 2 + 1,
                               inArea.height() / 2 + 1);
       const QRect inViewport(bottomRow->mapTo(scroller->viewport(), QPoint(0, 0)), bottomRow->size());
       QVERIFY2(shown.contains(inViewport), qPrintable(bottomRow->objectName()));
     }
+
+    // Keys reach every part too (the bare keys step frames and channels).
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const int position = window->View().Scroll().Position();
+    for (const auto& [bar, modifiers] : {std::pair{down, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                         std::pair{across, Qt::ControlModifier | Qt::ShiftModifier}}) {
+      bar->setValue(0);
+      for (int i = 0; i < 20; ++i) QTest::keyClick(window.get(), Qt::Key_PageDown, modifiers);
+      QCOMPARE(bar->value(), bar->maximum());
+      for (int i = 0; i < 20; ++i) QTest::keyClick(window.get(), Qt::Key_PageUp, modifiers);
+      QCOMPARE(bar->value(), 0);
+    }
+    QCOMPARE(window->View().Scroll().Position(), position);
 
     // Every value box holds a line of its font, and a box stacked under
     // another leaves that one's line of text uncovered.
