@@ -14,7 +14,6 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/tool_messages.h"
 #include "cli/tool_output.h"
 #include "export/atomic_file.h"
 #include "export/csv_batch.h"
@@ -59,7 +58,7 @@ constexpr std::string_view kHelpText =
 
 void PrintError(const std::string& text) { tavin1::PrintToolError(kProgram, text); }
 
-int UsageError(const std::string& text) { return tavin1::ToolUsageError(kProgram, text); }
+int UsageError(const std::string& text) { return tavin1::PrintUsageError(kProgram, text); }
 
 struct Arguments {
   std::optional<std::string> output;  // none: standard output

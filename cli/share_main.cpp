@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/tool_messages.h"
+#include "cli/tool_output.h"
 #include "export/export_result.h"
 #include "ingest/kiss_log_file.h"
 #include "process/standard_streams.h"
@@ -65,7 +65,7 @@ constexpr std::string_view kHelpText =
 
 void PrintError(const std::string& text) { tavin1::PrintToolError(kProgram, text); }
 
-int UsageError(const std::string& text) { return tavin1::ToolUsageError(kProgram, text); }
+int UsageError(const std::string& text) { return tavin1::PrintUsageError(kProgram, text); }
 
 struct Arguments {
   std::vector<std::string> urls;
