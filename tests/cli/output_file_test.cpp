@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -338,7 +339,11 @@ TEST(SummaryTest, UnwritableStandardError) {
 
 // The system calls tavin1-csv made on the output, as strace logs them.
 std::vector<std::string> TracedCalls(const std::vector<std::string>& args, const std::string& traceFile) {
-  std::vector<std::string> straceArgs{"-f", "-e", "trace=openat,fsync,rename,linkat", "-o", traceFile, kTool};
+  // LeakSanitizer cannot run under ptrace; the leak check is left to the other runs.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+  std::vector<std::string> straceArgs{"-f", "-E", asanOptions, "-e", "trace=openat,fsync,rename,linkat",
+                                      "-o", traceFile, kTool};
   straceArgs.insert(straceArgs.end(), args.begin(), args.end());
   const testing::ToolRun run = RunTool(kStrace, straceArgs);
   EXPECT_EQ(run.exitCode, 0) << run.err;
