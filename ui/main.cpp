@@ -11,6 +11,7 @@
 #include "ui/load_summary.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
+#include "ui/user_folders.h"
 
 namespace {
 
@@ -27,11 +28,13 @@ int main(int argc, char* argv[]) {
   QStringList raw;
   for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
   if (const auto information = tavin1::InformationRequest(raw)) return Finish(*information);
+  if (const auto refusal = tavin1::NoDisplayRefusal(raw)) return Finish(*refusal);
 
   QApplication app(argc, argv);
   const tavin1::StartOptions options = tavin1::ParseStartOptions(app.arguments().mid(1), QDir::currentPath());
   if (options.exitCode) return Finish(options);
-  tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()));
+  tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()),
+                            tavin1::ProgramFolderRule(QCoreApplication::applicationDirPath()));
   window.SetRecordFolder(options.recordFolder);
   window.show();
   // Opened once the window is up, so the status line shows each log as it is read.

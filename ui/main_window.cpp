@@ -147,7 +147,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   WireKeys();
 
   InitChannelCatalogue(session_.Store(), &frameView_);
-  ApplyConfIni(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+  ApplyConfIni(programFolder);
 }
 
 MainWindow::~MainWindow() {
@@ -334,7 +334,8 @@ void MainWindow::ShowScrollRange() {
 }
 
 void MainWindow::ApplyConfIni(const QString& programFolder) {
-  const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
+  const QString folder =
+      programFolder.isEmpty() || programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
   imagePath_ = folder;
   QFile file(ConfIniToRead(folder));
   if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return;
