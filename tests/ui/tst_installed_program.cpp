@@ -193,11 +193,12 @@ class InstalledProgramTest : public QObject {
     const QStringList before = Entries(Bin());
     const Run run = RunProgram(InstalledDecoder(), {QStringLiteral("--quit-after-load"), QStringLiteral(TAVIN1_SAMPLE_LOG)},
                                {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+    const QStringList after = Entries(Bin());
     QFile::remove(Bin() + QStringLiteral("/conf.ini"));
 
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output.section(u'\n', 1, 1), QStringLiteral("#1 / 300"));
-    QCOMPARE(Entries(Bin()), before);
+    QCOMPARE(after, before);
     // The remembered log folder went to the user's config folder.
     QVERIFY(QFileInfo::exists(Home() + QStringLiteral("/config/tavin1-decoder/tavin1-decoder.conf")));
   }
