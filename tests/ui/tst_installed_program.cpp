@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
+#include <vector>
 
 #include "settings/conf_ini.h"
 #include "tests/ui/ui_test_support.h"
@@ -32,6 +34,9 @@ QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Where the window looks for conf.ini and pictures; each test sets its own.
+constexpr const char* kFolderVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+
 struct Run {
   int exitCode = -1;
   QString output;
@@ -47,7 +52,7 @@ class InstalledProgramTest : public QObject {
   QTemporaryDir root_;  // DESTDIR of the installation
   std::unique_ptr<QTemporaryDir> home_;
   QByteArray savedPath_;
-  QStringList savedEnvironment_;
+  std::vector<std::optional<QByteArray>> savedFolders_;
 
   QString Bin() const { return root_.path() + QStringLiteral(TAVIN1_INSTALL_BINDIR); }
   QString InstalledDecoder() const { return Bin() + QStringLiteral("/tavin1-decoder"); }
@@ -90,8 +95,8 @@ class InstalledProgramTest : public QObject {
   void initTestCase() {
     QVERIFY(root_.isValid());
     savedPath_ = qgetenv("PATH");
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
-      savedEnvironment_.append(QString::fromLocal8Bit(qgetenv(name)));
+    for (const char* name : kFolderVariables) {
+      savedFolders_.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     }
     QProcess install;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -110,12 +115,11 @@ class InstalledProgramTest : public QObject {
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(Home() + QStringLiteral("/xdg")));
   }
   void cleanup() {
-    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
-    for (int i = 0; i < 3; ++i) {
-      if (savedEnvironment_[i].isEmpty()) {
-        qunsetenv(names[i]);
+    for (std::size_t i = 0; i < savedFolders_.size(); ++i) {
+      if (savedFolders_[i]) {
+        qputenv(kFolderVariables[i], *savedFolders_[i]);
       } else {
-        qputenv(names[i], savedEnvironment_[i].toLocal8Bit());
+        qunsetenv(kFolderVariables[i]);
       }
     }
     qputenv("PATH", savedPath_);
