@@ -14,6 +14,7 @@
 #include "export/export_file.h"
 #include "export/export_names.h"
 #include "ingest/kiss_log_file.h"
+#include "ingest/kiss_recorder.h"
 #include "telemetry/frame_decoder.h"
 #include "telemetry/value_format.h"
 
@@ -85,9 +86,16 @@ class CsvPipeline final : public KissFrameHandler {
     if (filling_ == nullptr) filling_ = TakeFreeBlock();
     CapturedFrame& frame = filling_->frames.emplace_back();
     std::memcpy(frame.bytes.data(), reader.Frame().bytes.data() + 1, kFrameLength);
-    const std::string& time = reader.CurrentReceiveTime();
-    frame.hasReceiveTime = !time.empty();
-    if (frame.hasReceiveTime) std::memcpy(frame.receiveTime.data(), time.data(), kTimeLength);
+    if (stampArrivals_ && reader.Counts().timestampRecords == 0) {
+      // In the form the live recorder writes, as if it had recorded the frame.
+      const std::string now = KissReceiveTimeText(std::chrono::system_clock::now());
+      frame.hasReceiveTime = true;
+      std::memcpy(frame.receiveTime.data(), now.data(), kTimeLength);
+    } else {
+      const std::string& time = reader.CurrentReceiveTime();
+      frame.hasReceiveTime = !time.empty();
+      if (frame.hasReceiveTime) std::memcpy(frame.receiveTime.data(), time.data(), kTimeLength);
+    }
     ++framesRead_;
     if (options_.flushEachLine || filling_->frames.size() == framesPerBlock_) PassOn();
   }
@@ -123,6 +131,10 @@ class CsvPipeline final : public KissFrameHandler {
       PassOn();
     }
   }
+
+  // For the log about to be read: frames before its first timestamp record
+  // get the time they arrived.
+  void StampArrivals(bool stamp) { stampArrivals_ = stamp; }
 
   bool Failed() const { return failed_.load(std::memory_order_relaxed); }
   std::uint64_t FramesRead() const { return framesRead_; }
@@ -231,6 +243,7 @@ class CsvPipeline final : public KissFrameHandler {
   // The reader's thread alone.
   Block* filling_ = nullptr;
   std::uint64_t framesRead_ = 0;
+  bool stampArrivals_ = false;
   // The writer's thread alone until Finish has joined it.
   std::uint64_t framesWritten_ = 0;
   std::atomic<bool> failed_{false};
@@ -264,6 +277,7 @@ CsvBatchResult WriteLogsAsCsv(std::span<const std::string> logs, const CsvBatchO
     if (observer != nullptr) {
       progress = [&](std::uint64_t bytes) { observer->OnProgress(path, bytes, pipeline.FramesRead()); };
     }
+    pipeline.StampArrivals(options.stampStandardInput && path == kStandardInputLog);
     const LogFileResult read = path == kStandardInputLog
                                    ? StreamKissLogDescriptor(STDIN_FILENO, reader, pipeline, progress)
                                    : StreamKissLogFile(path, reader, pipeline, progress);

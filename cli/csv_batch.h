@@ -76,6 +76,10 @@ struct CsvBatchOptions {
   // Hand on each line as soon as its frame is complete (a live stream on
   // standard input) instead of in large blocks.
   bool flushEachLine = false;
+  // A TNC sends no timestamp records: frames read from standard input before
+  // any timestamp record of it get the UTC time they arrived instead of none
+  // (or the time carried from the log before).
+  bool stampStandardInput = false;
 };
 
 inline constexpr unsigned kMaxCsvWorkers = 8;

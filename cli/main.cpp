@@ -6,9 +6,7 @@
 #include <QLocale>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +19,8 @@
 #include "export/export_names.h"
 #include "export/export_result.h"
 #include "locale/locale_formats.h"
+#include "process/standard_streams.h"
+#include "process/temp_file_cleanup.h"
 
 namespace {
 
@@ -41,6 +41,9 @@ constexpr std::string_view kHelpText =
     "                     every LOG could be read\n"
     "      --summary      print per log on standard error: telemetry frames decoded,\n"
     "                     timestamp records and pieces ignored\n"
+    "      --stamp        give the frames read from standard input before any\n"
+    "                     timestamp record of it the UTC time they arrived\n"
+    "                     (YYYY-MM-DD HH:MM:SS), as a TNC sends no timestamps\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -49,7 +52,7 @@ constexpr std::string_view kHelpText =
     "not be written, 2 bad usage.\n"
     "\n"
     "A LOG of - is standard input; from a pipe each line is written as soon as its\n"
-    "frame is complete: socat -u TCP:localhost:8001 - | tavin1-csv -\n"
+    "frame is complete: socat -u TCP:localhost:8001 - | tavin1-csv --stamp -\n"
     "\n"
     "Example: tavin1-csv -o pass.csv logs/pass1.kss logs/pass2.kss\n";
 
@@ -70,6 +73,7 @@ struct Arguments {
   std::optional<std::string> output;  // none: standard output
   bool outputGiven = false;
   bool summary = false;
+  bool stamp = false;
   std::vector<std::string> logs;
 };
 
@@ -93,6 +97,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
       return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
     } else if (arg == "--summary") {
       args.summary = true;
+    } else if (arg == "--stamp") {
+      args.stamp = true;
     } else if (arg == "-o" || arg == "--output") {
       if (i + 1 >= argc) return UsageError("option '" + std::string(arg) + "' needs a file name");
       output = argv[++i];
@@ -133,47 +139,6 @@ class StdoutWriter final : public tavin1::CsvBlockWriter {
 };
 
 using tavin1::PrintableName;
-
-// An interrupted run must not leave its half-written temporary file behind.
-// Needed only where the file system cannot make unnamed files.
-char g_tempPath[4096];
-
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,
-                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-
-extern "C" void RemoveTempAndDie(int signal) {
-  if (g_tempPath[0] != '\0') ::unlink(g_tempPath);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void GuardTempFile(const std::string& tempPath) {
-  if (tempPath.empty() || tempPath.size() >= sizeof g_tempPath) return;
-  std::memcpy(g_tempPath, tempPath.c_str(), tempPath.size() + 1);
-  struct sigaction action {};
-  action.sa_handler = RemoveTempAndDie;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) {
-    struct sigaction old {};
-    // A signal the caller chose to ignore stays ignored.
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-void ReleaseTempFile() {
-  if (g_tempPath[0] == '\0') return;
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == RemoveTempAndDie) {
-      sigaction(signal, &action, nullptr);
-    }
-  }
-  g_tempPath[0] = '\0';
-}
 
 class Reporter final : public tavin1::CsvBatchObserver {
  public:
@@ -247,6 +212,7 @@ int Run(const Arguments& args) {
   tavin1::CsvBatchOptions options;
   options.decimalSeparator = tavin1::DecimalSeparator(locale);
   options.flushEachLine = ReadsLiveStream(args.logs);
+  options.stampStandardInput = args.stamp;
 
   Reporter reporter(args.summary);
   tavin1::AtomicFile file;
@@ -258,7 +224,6 @@ int Run(const Arguments& args) {
       PrintError("cannot write " + PrintableName(*args.output) + ": " + file.Error());
       return kExitFailed;
     }
-    GuardTempFile(file.TempPath());
     writer = &fileWriter;
   }
 
@@ -269,7 +234,6 @@ int Run(const Arguments& args) {
   if (args.output && !file.InPlace() && written && !result.AllReadable()) {
     // An incomplete CSV must not take the place of a complete earlier one.
     file.Discard();
-    ReleaseTempFile();
     PrintError(PrintableName(*args.output) +
                " has not been written, as a log could not be read; an earlier file is left as it was");
     return kExitFailed;
@@ -278,7 +242,6 @@ int Run(const Arguments& args) {
     // Synced like the window's exports: the file may be taken away as soon
     // as the run ends.
     written = written && file.Commit(/*sync=*/true);
-    ReleaseTempFile();
     if (!written) PrintError("cannot write " + PrintableName(*args.output) + ": " + file.Error());
   } else if (!written) {
     PrintError("cannot write the standard output: " + stdoutWriter.error);
@@ -290,6 +253,10 @@ int Run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file, which would otherwise become standard error.
+  if (!tavin1::OpenClosedStandardStreams()) return kExitFailed;
+  // An interrupted run must not leave a named temporary file behind.
+  tavin1::InstallTempFileCleanup();
   Arguments args;
   if (const std::optional<int> exitCode = ParseArguments(argc, argv, args)) return *exitCode;
   return Run(args);

@@ -157,7 +157,7 @@ bool AtomicFile::CreateTemporary(const std::string& folder, bool replacing) {
     std::string temp = TempPathFor(target_, attempt);
     fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
-      tempPath_ = std::move(temp);
+      SetTempPath(std::move(temp));
       return true;
     }
     if (errno != EEXIST) return Fail(errno);
@@ -221,11 +221,11 @@ bool AtomicFile::Commit(bool sync) {
       for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         std::string temp = TempPathFor(target_, attempt);
         error = LinkAs(temp);
-        if (error == 0) tempPath_ = std::move(temp);
+        if (error == 0) SetTempPath(std::move(temp));
       }
       if (error != 0) return Fail(error);
       if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail(errno);
-      tempPath_.clear();
+      ClearTempPath();
     } else if (error != 0) {
       return Fail(error);
     }
@@ -233,7 +233,7 @@ bool AtomicFile::Commit(bool sync) {
     // write() or fsync(), not at close().
     ::close(fd_);
     fd_ = -1;
-    return true;
+    return !sync || SyncFolder();
   }
 
   const int fd = fd_;
@@ -242,9 +242,33 @@ bool AtomicFile::Commit(bool sync) {
   if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
   if (!tempPath_.empty()) {
     if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail(errno);
-    tempPath_.clear();
+    ClearTempPath();
+    return !sync || SyncFolder();
   }
   return true;
+}
+
+// The rename is an entry in the folder: until the folder is on the disk, a
+// power cut may bring back the old file or no file at all.
+bool AtomicFile::SyncFolder() {
+  const std::string folder = FolderPart(target_);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno);
+  // Some file systems cannot sync a folder and say so; theirs is not to keep.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(fd);
+  return synced || Fail(error);
+}
+
+void AtomicFile::SetTempPath(std::string path) {
+  tempPath_ = std::move(path);
+  tempListed_.Register(tempPath_);
+}
+
+void AtomicFile::ClearTempPath() {
+  tempListed_.Release();
+  tempPath_.clear();
 }
 
 void AtomicFile::Discard() {
@@ -254,7 +278,7 @@ void AtomicFile::Discard() {
   }
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
-    tempPath_.clear();
+    ClearTempPath();
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "process/temp_file_cleanup.h"
+
 namespace tavin1 {
 
 // Replaces a file in one step: the bytes go to a new, unnamed file in the
@@ -13,7 +15,10 @@ namespace tavin1 {
 // once every byte has been written. A failed or interrupted write leaves the
 // old target as it was; a killed process leaves nothing behind. Where the
 // file system cannot make unnamed files, a hidden named one is used instead
-// and removed on failure.
+// and removed on failure, and on a fatal signal in a program that installed
+// InstallTempFileCleanup; only SIGKILL (or a crash) can leave it behind.
+// With `sync`, the folder is synced after the rename too, so the new name
+// survives a power cut as well as the new bytes.
 //
 // A symbolic link is followed to the file it names, which is then replaced
 // (a link to a missing file creates that file); the link stays a link. A
@@ -48,8 +53,8 @@ class AtomicFile {
   // True when the target is written in place: what was written stays even
   // when the file is discarded.
   bool InPlace() const { return inPlace_; }
-  // The named temporary file while it exists, else empty; for a signal
-  // handler that must remove it. Unnamed files need no such care.
+  // The named temporary file while it exists, else empty. Unnamed files
+  // need no care on a signal.
   const std::string& TempPath() const { return tempPath_; }
 
  private:
@@ -57,10 +62,14 @@ class AtomicFile {
   bool CreateTemporary(const std::string& folder, bool replacing);
   bool KeepOwnerAndMode();
   int LinkAs(const std::string& name) const;
+  void SetTempPath(std::string path);
+  void ClearTempPath();
+  bool SyncFolder();
 
   std::string path_;    // as given
   std::string target_;  // the file replaced: links followed
   std::string tempPath_;
+  TempFileRegistration tempListed_;
   std::string error_;
   int fd_ = -1;
   bool inPlace_ = false;

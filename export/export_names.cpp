@@ -18,19 +18,21 @@ SplitPath Split(std::string_view path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-std::string CutAtFirstDot(std::string_view currentInputFile, std::string_view extension) {
+// Cut at the last dot: logs named by date ("tavin1-2018.03.05.kss") must not
+// all share one export file.
+std::string CutAtLastDot(std::string_view currentInputFile, std::string_view extension) {
   const SplitPath parts = Split(currentInputFile);
   std::string path(parts.folder);
-  path += parts.name.substr(0, parts.name.find('.'));
+  path += parts.name.substr(0, parts.name.rfind('.'));
   path += extension;
   return path;
 }
 
 }  // namespace
 
-std::string CsvPathFor(std::string_view currentInputFile) { return CutAtFirstDot(currentInputFile, ".csv"); }
+std::string CsvPathFor(std::string_view currentInputFile) { return CutAtLastDot(currentInputFile, ".csv"); }
 
-std::string TlmPathFor(std::string_view currentInputFile) { return CutAtFirstDot(currentInputFile, ".tlm"); }
+std::string TlmPathFor(std::string_view currentInputFile) { return CutAtLastDot(currentInputFile, ".tlm"); }
 
 std::string HexPathFor(std::string_view currentInputFile) {
   constexpr std::string_view kFrom = ".kss";

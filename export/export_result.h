@@ -10,7 +10,9 @@ inline constexpr std::string_view kNoInputFileText = "no input file";
 
 // A file name as messages show it: control characters written out (a newline
 // as "\n", a tab as "\t", others as "\x1B"), so a name cannot start a line of
-// its own or send codes to a terminal. Other bytes pass as they are.
+// its own or send codes to a terminal. C1 controls count too, both as a lone
+// byte (0x80 to 0x9F, "\x9B") and in UTF-8 (U+0085 as "\xC2\x85"). Other
+// bytes pass as they are.
 std::string PrintableName(std::string_view name);
 
 // What an export did, for the status line.

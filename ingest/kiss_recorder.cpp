@@ -3,6 +3,7 @@
 #include "ingest/kiss_bytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +71,7 @@ KissRecorder::~KissRecorder() { Stop(); }
 bool KissRecorder::Start(const std::string& folder, SystemTime start) {
   Stop();
   error_.clear();
+  logLost_ = false;
   frames_ = 0;
   bytes_ = 0;
   std::string base = folder;
@@ -86,13 +88,27 @@ bool KissRecorder::Start(const std::string& folder, SystemTime start) {
   return false;
 }
 
-void KissRecorder::Fail(int error) {
-  error_ = std::strerror(error);
+void KissRecorder::Fail(std::string reason) {
+  error_ = std::move(reason);
   // Readers drop a record cut short (its frame lacks the closing 0xC0),
   // but the log is cleaner without it. Should the cut fail, that still holds.
   [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(bytes_));
   ::close(fd_);
   fd_ = -1;
+}
+
+std::string KissRecorder::LostReason() const {
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(fd_, &open) != 0) return std::strerror(errno);
+  if (::stat(path_.c_str(), &named) == 0) {
+    if (named.st_dev == open.st_dev && named.st_ino == open.st_ino) return {};
+    return "another file has taken the log's place";
+  }
+  // A folder the user may no longer search says nothing of the log, which
+  // the open file still writes: the recording goes on.
+  if (errno != ENOENT && errno != ENOTDIR) return {};
+  return open.st_nlink == 0 ? "the log has been deleted" : "the log has been moved";
 }
 
 bool KissRecorder::Record(std::span<const std::uint8_t> frame, SystemTime received) {
@@ -106,10 +122,15 @@ bool KissRecorder::WriteRecords(std::span<const std::uint8_t> bytes) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(errno);
+      Fail(std::strerror(errno));
       return false;
     }
     done += static_cast<std::size_t>(n);
+  }
+  if (std::string lost = LostReason(); !lost.empty()) {
+    logLost_ = true;
+    Fail(std::move(lost));
+    return false;
   }
   bytes_ += bytes.size();
   ++frames_;
@@ -121,6 +142,11 @@ bool KissRecorder::Stop() {
   bool ok = true;
   if (::fdatasync(fd_) != 0 && errno != EINVAL) {
     error_ = std::strerror(errno);
+    ok = false;
+  }
+  if (std::string lost = LostReason(); ok && !lost.empty()) {
+    logLost_ = true;
+    error_ = std::move(lost);
     ok = false;
   }
   if (::close(fd_) != 0 && ok) {

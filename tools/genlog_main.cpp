@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "process/standard_streams.h"
 #include "tools/log_generator.h"
 
 namespace {
@@ -39,6 +40,8 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the output file is opened, which would otherwise become standard error.
+  if (!tavin1::OpenClosedStandardStreams()) return 1;
   tavin1::LogGeneratorOptions options;
   std::string outputPath;
 

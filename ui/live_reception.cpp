@@ -205,6 +205,10 @@ QString LiveReception::StatusText() const {
     case State::Stopped:
       return QStringLiteral("Disconnected from %1: %2 recorded in %3").arg(where, CountsText(), logPath_);
     case State::RecordingFailed:
+      if (recorder_.LogLost()) {
+        return QStringLiteral("Recording stopped, %1 is gone (%2); disconnected from %3 after %4")
+            .arg(logPath_, lastError_, where, CountsText());
+      }
       return QStringLiteral("Recording stopped, %1 could not be written (%2); disconnected from %3 after %4")
           .arg(logPath_, lastError_, where, CountsText());
   }

@@ -27,8 +27,9 @@ enum class ShownFrame { Other, Telemetry, TelemetryNotStored };
 // One connection to a KISS TNC and the log it is recorded into. Each frame
 // that comes in is written to the log first; only then are its records
 // handed to the frame sink to be shown. A dropped connection is taken up
-// again every few seconds until Stop; a failed write ends the reception,
-// since a frame that is not in the log must not be shown.
+// again every few seconds until Stop; a failed write, or a log deleted,
+// moved or replaced under the recorder, ends the reception, since a frame
+// that is not in the log must not be shown.
 class LiveReception final : public QObject {
   Q_OBJECT
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "locale/regional_settings.h"
+#include "process/standard_streams.h"
+#include "process/temp_file_cleanup.h"
 #include "ui/command_line.h"
 #include "ui/load_summary.h"
 #include "ui/main_window.h"
@@ -25,6 +27,10 @@ int Finish(const tavin1::StartOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything opens a file, which would otherwise become standard error.
+  if (!tavin1::OpenClosedStandardStreams()) return 1;
+  // A hidden temporary export file is removed when a signal ends the window.
+  tavin1::InstallTempFileCleanup();
   QStringList raw;
   for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
   if (const auto information = tavin1::InformationRequest(raw)) return Finish(*information);

@@ -28,7 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 // tavin1-csv with both ends of a pipe in the test's hands.
 class PipedTool {
  public:
-  PipedTool() {
+  explicit PipedTool(std::vector<std::string> args = {"-"}) {
     int in[2];
     int out[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -37,10 +37,12 @@ class PipedTool {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char* argv[] = {const_cast<char*>(kTool.c_str()), const_cast<char*>("-"), nullptr};
+    std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     char lcAll[] = "LC_ALL=C";
     char* envp[] = {lcAll, nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, kTool.c_str(), &actions, nullptr, argv, envp), 0);
+    EXPECT_EQ(posix_spawn(&pid_, kTool.c_str(), &actions, nullptr, argv.data(), envp), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -135,6 +137,62 @@ TEST(CsvFromStandardInput, EachLineLeavesAsSoonAsItsFrameIsComplete) {
   tool.CloseInput();
   EXPECT_EQ(tool.ReadLines(1), "");
   EXPECT_EQ(tool.Wait(), 0);
+}
+
+// The receive time field of a CSV line: the text before its first ";".
+std::string TimeField(const std::string& line) { return line.substr(0, line.find(';')); }
+
+struct StampCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool stamped;  // frames before the stream's first timestamp record get the time they arrived
+};
+
+// A TNC sends frames without timestamp records; with --stamp they get the
+// time they arrived, in the recorder's form, and frames after a timestamp
+// record of the stream keep that record's time. A log named before the stream
+// must not lend its last receive time to the stream's frames either.
+TEST(CsvFromStandardInput, StampGivesFramesTheTimeTheyArrived) {
+  const StampCase cases[] = {
+      {"no stamp", {"-"}, false},
+      {"stamp", {"--stamp", "-"}, true},
+      {"stamp after a log", {"--stamp", kSample, "-"}, true},
+  };
+  const TelemetryFrameBuilder nominal = NominalTelemetryFrame();
+  const Bytes frame(nominal.Span().begin(), nominal.Span().end());
+  Bytes bare;
+  AppendFramedKissFrame(bare, frame);
+  const Bytes recorded = RecordedFrameBytes(frame, std::chrono::system_clock::from_time_t(1797131045));
+  const std::string sampleLastTime = TimeField(Lines(testing::ReadFileBytes(kExpectedCsv)).back());
+  for (const StampCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipedTool tool(c.args);
+    const int header = c.args.size() == 3 ? 1 + 300 : 1;
+    const std::vector<std::string> before = Lines(tool.ReadLines(header));
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(header));
+    if (header > 1) {
+      ASSERT_EQ(TimeField(before.back()), sampleLastTime);
+    }
+
+    const std::string earliest = KissReceiveTimeText(std::chrono::system_clock::now());
+    tool.Write(bare);
+    const std::string first = TimeField(tool.ReadLines(1));
+    const std::string latest = KissReceiveTimeText(std::chrono::system_clock::now());
+    if (c.stamped) {
+      EXPECT_EQ(first.size(), 19u);
+      EXPECT_GE(first, earliest);
+      EXPECT_LE(first, latest);
+    } else {
+      EXPECT_EQ(first, "");
+    }
+    // A timestamp record in the stream wins, for its frame and those after.
+    tool.Write(recorded);
+    EXPECT_EQ(TimeField(tool.ReadLines(1)), "2026-12-13 03:04:05");
+    tool.Write(bare);
+    EXPECT_EQ(TimeField(tool.ReadLines(1)), "2026-12-13 03:04:05");
+    tool.CloseInput();
+    EXPECT_EQ(tool.Wait(), 0);
+  }
 }
 
 TEST(CsvFromStandardInput, AFileOnStandardInputGivesTheSameCsvAsItsName) {

@@ -17,11 +17,13 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "run_tool.h"
+#include "tests/support/test_names.h"
 #include "tools/log_generator.h"
 
 namespace tavin1 {
@@ -30,6 +32,7 @@ namespace {
 const std::string kTool = TAVIN1_CSV_TOOL;
 const std::string kSample = TAVIN1_SAMPLE_LOG;
 const std::string kExpectedCsv = TAVIN1_EXPECTED_CSV;
+const std::string kStrace = "/usr/bin/strace";
 constexpr uid_t kNobody = 65534;
 
 using testing::ReadFileBytes;
@@ -333,16 +336,140 @@ TEST(SummaryTest, UnwritableStandardError) {
   }
 }
 
-// A name cannot fake lines of the summary or send codes to the terminal.
-TEST(MessageNamesTest, ControlCharactersWrittenOut) {
+// The system calls tavin1-csv made on the output, as strace logs them.
+std::vector<std::string> TracedCalls(const std::vector<std::string>& args, const std::string& traceFile) {
+  std::vector<std::string> straceArgs{"-f", "-e", "trace=openat,fsync,rename,linkat", "-o", traceFile, kTool};
+  straceArgs.insert(straceArgs.end(), args.begin(), args.end());
+  const testing::ToolRun run = RunTool(kStrace, straceArgs);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> calls;
+  std::istringstream trace(ReadFileBytes(traceFile));
+  for (std::string line; std::getline(trace, line);) calls.push_back(line);
+  return calls;
+}
+
+// A synced CSV is in its place after a power cut only when the folder that
+// names it is synced too, after the link or rename that put it there.
+TEST(SyncedCommitTest, SyncsTheFolderAfterTheFileIsInPlace) {
+  if (::access(kStrace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    OutputFolder folder;
+    const std::string out = folder.Path("out.csv");
+    if (replacing) folder.Earlier("out.csv", 0644);
+    const std::vector<std::string> calls = TracedCalls({"-o", out, kSample}, folder.Path("trace"));
+    // The last call that names out.csv puts it in place; then the folder is
+    // opened and synced.
+    std::size_t placed = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if ((calls[i].find("rename(") != std::string::npos || calls[i].find("linkat(") != std::string::npos) &&
+          calls[i].find("/out.csv\"") != std::string::npos) {
+        placed = i;
+      }
+    }
+    ASSERT_LT(placed, calls.size());
+    std::string folderFd;
+    bool synced = false;
+    for (std::size_t i = placed + 1; i < calls.size(); ++i) {
+      const std::string& call = calls[i];
+      if (call.find("openat(") != std::string::npos && call.find("\"" + folder.Folder().string() + "/\"") != std::string::npos &&
+          call.find("O_DIRECTORY") != std::string::npos) {
+        folderFd = call.substr(call.rfind("= ") + 2);
+      }
+      if (!folderFd.empty() && call.find("fsync(" + folderFd + ")") != std::string::npos &&
+          call.ends_with("= 0")) {
+        synced = true;
+      }
+    }
+    EXPECT_TRUE(synced) << "no fsync of the folder after the rename";
+    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(kExpectedCsv));
+  }
+}
+
+struct ClosedDescriptorCase {
+  const char* name;
+  int closed;                     // 0, 1 or 2
+  std::vector<std::string> args;  // "{out}" stands for out.csv
+  int exitCode;
+  const char* err;                // "" when standard error is the one closed
+  bool csvWritten;                // out.csv holds the expected CSV, else it is not made
+};
+
+// Started with a standard descriptor closed, the tool's first file must not
+// take its number: the summary would land in the CSV. What was to be read or
+// written on the closed one still fails, as it would have.
+const ClosedDescriptorCase kClosedDescriptorCases[] = {
+    {"summary with standard error closed", 2, {"--summary", "-o", "{out}", kSample}, 1, "", true},
+    {"standard error closed", 2, {"-o", "{out}", kSample}, 0, "", true},
+    {"standard output closed", 1, {"-o", "{out}", kSample}, 0, "", true},
+    {"CSV to a closed standard output", 1, {kSample}, 1,
+     "tavin1-csv: cannot write the standard output: Bad file descriptor\n", false},
+    {"standard input closed", 0, {"-o", "{out}", kSample}, 0, "", true},
+    {"log from a closed standard input", 0, {"-o", "{out}", kSample, "-"}, 1,
+     "tavin1-csv: -: Bad file descriptor\n"
+     "tavin1-csv: {out} has not been written, as a log could not be read; an earlier file is left as it was\n",
+     false},
+};
+
+class ClosedDescriptorTest : public ::testing::TestWithParam<ClosedDescriptorCase> {};
+
+TEST_P(ClosedDescriptorTest, FilesNeverTakeTheirPlace) {
+  const ClosedDescriptorCase& c = GetParam();
   OutputFolder folder;
-  const std::string odd = folder.Path("x\npass.kss: 300 telemetry frames decoded\x1b[2K.kss");
-  const std::string shown = folder.Path("x\\npass.kss: 300 telemetry frames decoded\\x1B[2K.kss");
+  const std::string out = folder.Path("out.csv");
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args) {
+    if (arg == "{out}") arg = out;
+  }
+  const std::string stdoutPath = c.closed == 1 ? testing::kClosedDescriptor : folder.Path("stdout");
+  const std::string stderrPath = c.closed == 2 ? testing::kClosedDescriptor : std::string();
+  const std::string stdinPath = c.closed == 0 ? testing::kClosedDescriptor : "/dev/null";
+  const testing::ToolRun run = RunTool(kTool, args, {{"LC_ALL", "C"}}, stdoutPath, stderrPath, stdinPath);
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_EQ(run.err, Filled(c.err, out, ""));
+  if (c.csvWritten) {
+    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(kExpectedCsv));
+    std::set<std::string> names{"out.csv", "stdout"};
+    if (c.closed == 1) names.erase("stdout");
+    EXPECT_EQ(folder.Names(), names);  // no temporary file left
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorTest, ::testing::ValuesIn(kClosedDescriptorCases),
+                         [](const auto& info) { return test_support::CaseName(info.index, info.param.name); });
+
+struct MessageNameCase {
+  const char* name;
+  std::string file;   // a name in the test's folder
+  std::string shown;  // as messages show it
+};
+
+// A name can neither fake lines of the summary nor send codes to the
+// terminal, with C0 or C1 controls (as lone bytes or in UTF-8).
+const MessageNameCase kMessageNameCases[] = {
+    {"C0 controls", "x\npass.kss: 300 telemetry frames decoded\x1b[2K.kss",
+     "x\\npass.kss: 300 telemetry frames decoded\\x1B[2K.kss"},
+    {"C1 controls", "x\x9b" "2K\xc2\x85pass.kss: 300 telemetry frames decoded\xc2\x9b" "2K.kss",
+     "x\\x9B2K\\xC2\\x85pass.kss: 300 telemetry frames decoded\\xC2\\x9B2K.kss"},
+};
+
+class MessageNamesTest : public ::testing::TestWithParam<MessageNameCase> {};
+
+TEST_P(MessageNamesTest, ControlCharactersWrittenOut) {
+  const MessageNameCase& c = GetParam();
+  OutputFolder folder;
+  const std::string odd = folder.Path(c.file);
+  const std::string shown = folder.Path(c.shown);
   const testing::ToolRun run = RunTool(kTool, {"--summary", odd});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "tavin1-csv: " + shown + ": No such file or directory\n" + shown +
                          ": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, MessageNamesTest, ::testing::ValuesIn(kMessageNameCases),
+                         [](const auto& info) { return test_support::CaseName(info.index, info.param.name); });
 
 }  // namespace
 }  // namespace tavin1

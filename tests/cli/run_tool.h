@@ -23,6 +23,10 @@ struct ToolRun {
   std::string err;  // empty when standard error went to a given path
 };
 
+// Given as a path for a standard stream: the program starts with that
+// descriptor closed.
+inline const std::string kClosedDescriptor = "<closed>";
+
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -31,7 +35,8 @@ inline std::string ReadFileBytes(const std::string& path) {
 // Runs `program` with `args` and the locale variables of `locale` only (the
 // test's own LC_* and LANG are dropped). Standard output and standard error go
 // to `stdoutPath` and `stderrPath` when given, else they are captured;
-// standard input comes from `stdinPath`.
+// standard input comes from `stdinPath`. Any of the three may be
+// kClosedDescriptor.
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& locale = {{"LC_ALL", "C"}},
                        const std::string& stdoutPath = {}, const std::string& stderrPath = {},
@@ -51,9 +56,16 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const auto open = [&](int fd, const std::string& path, int flags) {
+    if (path == kClosedDescriptor) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), flags, 0644);
+    }
+  };
+  open(0, stdinPath, O_RDONLY);
+  open(1, outPath, O_WRONLY | O_CREAT | O_TRUNC);
+  open(2, errPath, O_WRONLY | O_CREAT | O_TRUNC);
 
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

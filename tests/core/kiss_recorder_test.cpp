@@ -1,11 +1,13 @@
 #include "ingest/kiss_recorder.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include "ingest/kiss_log_file.h"
 #include "ingest/kiss_stream.h"
@@ -185,30 +187,123 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
-TEST(KissRecorder, FullDiskStopsAndLeavesAReadableLog) {
+// What happens to the log during a pass, after two frames were recorded.
+enum class LogFault {
+  FullDisk,       // the file size limit stands in for it
+  Deleted,        // the log unlinked
+  FolderRemoved,  // the record folder with the log in it
+  FolderMoved,    // the folder renamed: the log lives on under another path
+  MovedAside,     // the log renamed, a new file made under its name
+  RenamedOver,    // another file renamed onto the log's name
+};
+
+enum class NoticedAt { NextFrame, Stop };
+
+struct LogFaultCase {
+  const char* name;
+  LogFault fault;
+  NoticedAt noticed;
+  std::string error;
+  bool lost;
+  const char* logNow;  // where the two records are afterwards, "" when nowhere
+};
+
+class RecorderLogFault : public ::testing::TestWithParam<LogFaultCase> {};
+
+// The recording stops with the reason, the frame that was not kept is not
+// counted as recorded, and what is left of the log holds exactly the frames
+// recorded before: a frame that cannot be found in a log was not recorded.
+TEST_P(RecorderLogFault, StopsAndSaysWhy) {
+  const LogFaultCase& c = GetParam();
   testing::TempFolder folder;
+  const std::string records = folder.Path("records");
+  ASSERT_EQ(::mkdir(records.c_str(), 0755), 0);
   KissRecorder recorder;
-  ASSERT_TRUE(recorder.Start(folder.Path(""), kReceived));
+  ASSERT_TRUE(recorder.Start(records, kReceived)) << recorder.Error();
+  const std::string log = recorder.Path();
   const Bytes frame = BytesOf(TelemetryFrame().Set(1, {0x00, 0x11}));
   const std::size_t recordSize = RecordedFrameBytes(frame, kReceived).size();
+
+  bool stopped = false;
   std::uint64_t recorded = 0;
-  {
+  if (c.fault == LogFault::FullDisk) {
     // Room for two and a half records.
     FileSizeLimit limit(2 * recordSize + recordSize / 2);
     while (recorded < 5 && recorder.Record(frame, kReceived)) ++recorded;
+  } else {
+    ASSERT_TRUE(recorder.Record(frame, kReceived));
+    ASSERT_TRUE(recorder.Record(frame, kReceived));
+    recorded = 2;
+    std::error_code ec;
+    switch (c.fault) {
+      case LogFault::FullDisk:
+        break;
+      case LogFault::Deleted:
+        std::filesystem::remove(log, ec);
+        break;
+      case LogFault::FolderRemoved:
+        std::filesystem::remove_all(records, ec);
+        break;
+      case LogFault::FolderMoved:
+        std::filesystem::rename(records, folder.Path("moved"), ec);
+        break;
+      case LogFault::MovedAside:
+        std::filesystem::rename(log, folder.Path("aside.kss"), ec);
+        testing::WriteFileBytes(log, "new");
+        break;
+      case LogFault::RenamedOver:
+        testing::WriteFileBytes(folder.Path("other.kss"), "new");
+        std::filesystem::rename(folder.Path("other.kss"), log, ec);
+        break;
+    }
+    ASSERT_FALSE(ec) << ec.message();
+    if (c.noticed == NoticedAt::NextFrame) {
+      EXPECT_FALSE(recorder.Record(frame, kReceived));
+    } else {
+      stopped = true;
+      EXPECT_FALSE(recorder.Stop());
+    }
   }
   EXPECT_EQ(recorded, 2u);
   EXPECT_FALSE(recorder.Recording());
-  EXPECT_EQ(recorder.Error(), std::strerror(EFBIG));
+  EXPECT_EQ(recorder.Error(), c.error);
+  EXPECT_EQ(recorder.LogLost(), c.lost);
+  EXPECT_EQ(recorder.FramesRecorded(), 2u);
   EXPECT_FALSE(recorder.Record(frame, kReceived));  // stays stopped, even with room again
+  if (!stopped) {
+    EXPECT_FALSE(recorder.Stop());
+  }
 
-  const std::string log = testing::ReadFileBytes(recorder.Path());
-  EXPECT_EQ(log.size(), 2 * recordSize);
+  if (c.logNow[0] == '\0') return;
+  const std::string now = folder.Path(c.logNow);
+  EXPECT_EQ(testing::ReadFileBytes(now).size(), 2 * recordSize);
   KissLogReader reader;
   CollectingHandler handler;
-  EXPECT_TRUE(ReadKissLogFile(recorder.Path(), reader, handler).readable);
+  EXPECT_TRUE(ReadKissLogFile(now, reader, handler).readable);
   EXPECT_EQ(handler.frames, (std::vector<Bytes>{frame, frame}));
+  if (c.fault == LogFault::MovedAside || c.fault == LogFault::RenamedOver) {
+    EXPECT_EQ(testing::ReadFileBytes(log), "new");  // never written into
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecorderLogFault,
+    ::testing::Values(
+        LogFaultCase{"FullDisk", LogFault::FullDisk, NoticedAt::NextFrame, std::strerror(EFBIG), false,
+                     "records/tavin1-20261213-030405.kss"},
+        LogFaultCase{"Deleted", LogFault::Deleted, NoticedAt::NextFrame, "the log has been deleted", true, ""},
+        LogFaultCase{"DeletedBeforeTheStop", LogFault::Deleted, NoticedAt::Stop, "the log has been deleted", true, ""},
+        LogFaultCase{"FolderRemoved", LogFault::FolderRemoved, NoticedAt::NextFrame, "the log has been deleted", true,
+                     ""},
+        LogFaultCase{"FolderMoved", LogFault::FolderMoved, NoticedAt::NextFrame, "the log has been moved", true,
+                     "moved/tavin1-20261213-030405.kss"},
+        LogFaultCase{"FolderMovedBeforeTheStop", LogFault::FolderMoved, NoticedAt::Stop, "the log has been moved",
+                     true, "moved/tavin1-20261213-030405.kss"},
+        LogFaultCase{"MovedAsideAndReplaced", LogFault::MovedAside, NoticedAt::NextFrame,
+                     "another file has taken the log's place", true, "aside.kss"},
+        LogFaultCase{"RenamedOver", LogFault::RenamedOver, NoticedAt::NextFrame,
+                     "another file has taken the log's place", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavin1

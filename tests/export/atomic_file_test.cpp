@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "export/csv_writer.h"
+#include "process/temp_file_cleanup.h"
 #include "temp_folder.h"
 
 namespace tavin1 {
@@ -339,6 +341,58 @@ INSTANTIATE_TEST_SUITE_P(Targets, InPlaceTest,
                          ::testing::Values(InPlaceCase{"Fifo", InPlaceTarget::Fifo},
                                            InPlaceCase{"PipeThroughProc", InPlaceTarget::PipeThroughProc},
                                            InPlaceCase{"FileThroughProc", InPlaceTarget::FileThroughProc}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CleanupCase {
+  const char* name;
+  int signal;
+  bool ignoredAtStart;  // the program was started with the signal ignored
+};
+
+class TempFileCleanupTest : public ::testing::TestWithParam<CleanupCase> {};
+
+// Where unnamed files cannot be made, a hidden named file stands in while an
+// export is written: a signal that ends the program (the window's too) must
+// take it away, released files must stay, and a signal the program was
+// started to ignore must still be ignored.
+TEST_P(TempFileCleanupTest, SignalRemovesListedFilesOnly) {
+  const CleanupCase& c = GetParam();
+  testing::TempFolder folder;
+  const std::string listed = folder.Path(".out.csv.1-0.tmp");
+  const std::string released = folder.Path("out.csv");
+  testing::WriteFileBytes(listed, "half");
+  testing::WriteFileBytes(released, "whole");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (c.ignoredAtStart) std::signal(c.signal, SIG_IGN);
+    InstallTempFileCleanup();
+    TempFileRegistration temp;
+    temp.Register(listed);
+    {
+      TempFileRegistration done;
+      done.Register(released);
+    }
+    ::raise(c.signal);
+    ::_exit(0);  // only when the signal was ignored
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (c.ignoredAtStart) {
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{".out.csv.1-0.tmp", "out.csv"}));
+    return;
+  }
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), c.signal);
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"out.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TempFileCleanupTest,
+                         ::testing::Values(CleanupCase{"Term", SIGTERM, false}, CleanupCase{"Hup", SIGHUP, false},
+                                           CleanupCase{"Int", SIGINT, false}, CleanupCase{"Pipe", SIGPIPE, false},
+                                           CleanupCase{"HupIgnored", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(CsvFileTest, NoInputFileWritesNothing) {
 TEST_F(CsvFileTest, NoRecordsGivesTheHeaderOnly) {
   const std::string log = folder_.Path("pass.2018-03-01.kss");
   const ExportResult result = WriteCsvFile(log, store_, CatalogueCaptions(), '.');
-  const std::string path = folder_.Path("pass.csv");
+  const std::string path = folder_.Path("pass.2018-03-01.csv");
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.path, path);
   EXPECT_EQ(result.statusText, path + " has been written");

@@ -22,14 +22,18 @@ struct NameCase {
 // Only the file-name part of the log decides; a folder's dots and ".kss" never count.
 constexpr NameCase kNameCases[] = {
     {"/home/op/logs/pass12.kss", "/home/op/logs/pass12.csv", "/home/op/logs/pass12.tlm", "/home/op/logs/pass12.hex"},
-    {"logs/pass.2018-03-01.kss", "logs/pass.csv", "logs/pass.tlm", "logs/pass.2018-03-01.hex"},
+    {"logs/pass.2018-03-01.kss", "logs/pass.2018-03-01.csv", "logs/pass.2018-03-01.tlm", "logs/pass.2018-03-01.hex"},
+    // Two passes named by date export to two files, not to one "tavin1-2018.csv".
+    {"tavin1-2018.03.05.kss", "tavin1-2018.03.05.csv", "tavin1-2018.03.05.tlm", "tavin1-2018.03.05.hex"},
+    {"tavin1-2018.03.06.kss", "tavin1-2018.03.06.csv", "tavin1-2018.03.06.tlm", "tavin1-2018.03.06.hex"},
+    {".hidden.kss", ".hidden.csv", ".hidden.tlm", ".hidden.hex"},
     {"my.logs/pass.kss", "my.logs/pass.csv", "my.logs/pass.tlm", "my.logs/pass.hex"},
     {"my.logs/pass", "my.logs/pass.csv", "my.logs/pass.tlm", "my.logs/pass.hex"},
     {"pass", "pass.csv", "pass.tlm", "pass.hex"},
     {"pass.kss", "pass.csv", "pass.tlm", "pass.hex"},
     {"/data.kss/pass.kss", "/data.kss/pass.csv", "/data.kss/pass.tlm", "/data.kss/pass.hex"},
     {"/data.kss/pass", "/data.kss/pass.csv", "/data.kss/pass.tlm", "/data.kss/pass.hex"},
-    {"a.kss.kss", "a.csv", "a.tlm", "a.hex.hex"},
+    {"a.kss.kss", "a.kss.csv", "a.kss.tlm", "a.hex.hex"},
     {"logs/pass.KSS", "logs/pass.csv", "logs/pass.tlm", "logs/pass.KSS.hex"},
     {"logs/pass.txt", "logs/pass.csv", "logs/pass.tlm", "logs/pass.txt.hex"},
     {"logs/pass.hex", "logs/pass.csv", "logs/pass.tlm", "logs/pass.hex.hex"},
@@ -80,6 +84,13 @@ constexpr PrintableCase kPrintableCases[] = {
     {"\x1b[2Jx\x7f", "\\x1B[2Jx\\x7F"},
     {std::string_view("nul\0.kss", 8), "nul\\x00.kss"},
     {"Überflug \\ pass.kss", "Überflug \\ pass.kss"},
+    // C1 controls, as a lone byte and in UTF-8; UTF-8 letters whose second
+    // byte lies in 0x80..0x9F ("Ü" is C3 9C) are no controls.
+    {"\x9B" "2Jx\x85y.kss", "\\x9B2Jx\\x85y.kss"},
+    {"\xC2\x9B" "2J\xC2\x85.kss", "\\xC2\\x9B2J\\xC2\\x85.kss"},
+    {"\xC2\xA0\xC3\x9C\xE2\x80\x94.kss", "\xC2\xA0\xC3\x9C\xE2\x80\x94.kss"},
+    // Latin-1 "é" then a lone C1 byte; a UTF-8 lead byte cut off at the end.
+    {"caf\xE9\x9Cx\xC2", "caf\xE9\\x9Cx\xC2"},
 };
 
 TEST(PrintableNameTest, ControlCharactersWrittenOut) {

@@ -108,7 +108,7 @@ TEST(TlmFileTest, WritesBesideTheLog) {
   EXPECT_TRUE(folder.Names().empty());
 
   const ExportResult result = WriteTlmFile(folder.Path("pass.2018-03-01.kss"), ShownTexts());
-  const std::string path = folder.Path("pass.tlm");
+  const std::string path = folder.Path("pass.2018-03-01.tlm");
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.statusText, path + " has been written");
   EXPECT_EQ(testing::ReadFileBytes(path), TlmReportText(ShownTexts()));

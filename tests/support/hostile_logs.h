@@ -51,6 +51,7 @@ inline std::vector<HostileLog> HostileLogs() {
       {"AllFF", "ff.kss", FramedLog({Bytes(149, 0xFF)}), 1, 0},
       {"AllZero", "zero.kss", FramedLog({Bytes(149, 0x00)}), 1, 0},
       {"ShellCharactersInName", "pass 1 'a' \"b\" $(touch x) \xC3\xA4.kss", FramedLog({good, good}), 2, 0},
+      {"ControlCharactersInName", "pass\x1B[2J \x9B" "1m \xC2\x85 \xC3\x9C.kss", FramedLog({good}), 1, 0},
   };
 }
 

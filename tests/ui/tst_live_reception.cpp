@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -280,39 +281,85 @@ class LiveReceptionTest : public QObject {
     QCOMPARE(file.readAll().count('\n'), 1004);
   }
 
-  void fullDiskStopsRecordingAndShowsOnlyWhatWasWritten() {
+  // What befalls the log during a pass, after two frames were recorded; the
+  // recording stops with the reason, as soon as a frame comes or at the
+  // Disconnect, and no frame that is not in the log is shown.
+  void logFaultStopsRecordingAndShowsOnlyWhatWasWritten_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("atDisconnect");
+    QTest::addColumn<QString>("reason");  // why the log is gone; empty: a write failed
+    QTest::addRow("full disk") << "full disk" << false << QString();
+    QTest::addRow("log deleted") << "deleted" << false << "the log has been deleted";
+    QTest::addRow("log deleted, then Disconnect") << "deleted" << true << "the log has been deleted";
+    QTest::addRow("record folder removed") << "folder removed" << false << "the log has been deleted";
+    QTest::addRow("another file in its place") << "replaced" << false << "another file has taken the log's place";
+  }
+  void logFaultStopsRecordingAndShowsOnlyWhatWasWritten() {
+    QFETCH(QString, fault);
+    QFETCH(bool, atDisconnect);
+    QFETCH(QString, reason);
     MainWindow& window = NewWindow();
+    const QString records = folder_.filePath(QStringLiteral("records"));
+    window.SetRecordFolder(records);
     FakeTnc tnc;
     QVERIFY(tnc.Listen());
     QVERIFY(ConnectTo(tnc));
+    const QString log = window.Live().Reception().LogPath();
     const std::vector<Bytes> frames = test::TelemetryFrames(5);
     const std::size_t recordSize = RecordedFrameBytes(frames[0], std::chrono::system_clock::now()).size();
-
-    // The file size limit stands in for a full disk.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 2 * recordSize + 10;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
     std::vector<Bytes> wire;
     for (const Bytes& frame : frames) wire.push_back(OnTheWire(frame));
-    tnc.Send(Joined(wire));
-    const bool stopped = QTest::qWaitFor(
-        [&] { return window.Live().Reception().CurrentState() == LiveReception::State::RecordingFailed; }, 10000);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+
+    bool stopped = false;
+    if (fault == QStringLiteral("full disk")) {
+      // The file size limit stands in for a full disk.
+      rlimit saved{};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = saved;
+      limit.rlim_cur = 2 * recordSize + 10;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      tnc.Send(Joined(wire));
+      stopped = QTest::qWaitFor(
+          [&] { return window.Live().Reception().CurrentState() == LiveReception::State::RecordingFailed; }, 10000);
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, previous);
+    } else {
+      tnc.Send(Joined({wire[0], wire[1]}));
+      QVERIFY(WaitForFrames(2));
+      if (fault == QStringLiteral("deleted")) {
+        QVERIFY(QFile::remove(log));
+      } else if (fault == QStringLiteral("folder removed")) {
+        QVERIFY(QDir(records).removeRecursively());
+      } else {
+        QVERIFY(QFile::rename(log, folder_.filePath(QStringLiteral("aside.kss"))));
+        QVERIFY(test::WriteBytes(log, {0x41}));
+      }
+      if (atDisconnect) {
+        window.Live().Disconnect();
+      } else {
+        tnc.Send(Joined({wire[2], wire[3], wire[4]}));
+      }
+      stopped = QTest::qWaitFor(
+          [&] { return window.Live().Reception().CurrentState() == LiveReception::State::RecordingFailed; }, 10000);
+    }
     QVERIFY(stopped);
     QTest::qWait(60);
 
-    const QString log = window.Live().Reception().LogPath();
-    QCOMPARE(StatusLine(window), QStringLiteral("Recording stopped, %1 could not be written (File too large); "
-                                                "disconnected from 127.0.0.1:%2 after 2 telemetry frames, 0 other "
-                                                "frames").arg(log).arg(tnc.Port()));
+    const QString what = reason.isEmpty() ? QStringLiteral("could not be written (File too large)")
+                                          : QStringLiteral("is gone (%1)").arg(reason);
+    QCOMPARE(StatusLine(window), QStringLiteral("Recording stopped, %1 %2; disconnected from 127.0.0.1:%3 after 2 "
+                                                "telemetry frames, 0 other frames").arg(log, what).arg(tnc.Port()));
     QCOMPARE(window.Session().Store().RecordCount(), 2);
-    QCOMPARE(test::ReadRecordedLog(log).frames, (std::vector<Bytes>{frames[0], frames[1]}));
-    QCOMPARE(QFileInfo(log).size(), static_cast<qint64>(2 * recordSize));
+    QCOMPARE(Counter(window), QStringLiteral("#2 / 2"));
     QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
+    const QString kept = fault == QStringLiteral("replaced") ? folder_.filePath(QStringLiteral("aside.kss"))
+                                                             : fault == QStringLiteral("full disk") ? log : QString();
+    if (!kept.isEmpty()) {
+      QCOMPARE(test::ReadRecordedLog(kept).frames, (std::vector<Bytes>{frames[0], frames[1]}));
+      QCOMPARE(QFileInfo(kept).size(), static_cast<qint64>(2 * recordSize));
+    }
+    if (fault == QStringLiteral("replaced")) QCOMPARE(test::ReadBytes(log), QByteArray("A"));
   }
 
   void folderThatCannotHoldALogIsNamed() {

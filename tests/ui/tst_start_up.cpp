@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <csignal>
+
 #include "tests/ui/ui_test_support.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
@@ -136,6 +140,36 @@ class StartUpTest : public QObject {
     QVERIFY(program.waitForFinished(60'000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
+  }
+
+  // The window started with standard error closed: /dev/null takes its place
+  // before any file is opened, and a signal that ends the window first
+  // removes its hidden temporary export file (the handler is installed).
+  void startsWithStandardStreamsAndTempFileCleanup() {
+    QProcess program;
+    program.setChildProcessModifier([] { ::close(STDERR_FILENO); });
+    program.start(QStringLiteral(TAVIN1_DECODER), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QVERIFY(program.waitForStarted());
+    const QString proc = QStringLiteral("/proc/%1/").arg(program.processId());
+    // While the loader maps the libraries, descriptor 2 passes from one to
+    // the next; from main on it stays /dev/null.
+    QTRY_COMPARE_WITH_TIMEOUT(QFile::symLinkTarget(proc + QStringLiteral("fd/2")), QStringLiteral("/dev/null"), 20000);
+    const auto caught = [&] {
+      QFile status(proc + QStringLiteral("status"));
+      quint64 mask = 0;
+      if (!status.open(QIODevice::ReadOnly)) return mask;
+      for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+      }
+      return mask;
+    };
+    quint64 wanted = 0;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) wanted |= quint64{1} << (signal - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(caught() & wanted, wanted, 20000);
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);  // ended by the signal, as before
   }
 
   // Logs named at start load as the same files chosen in the Open dialog.

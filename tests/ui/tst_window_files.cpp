@@ -381,8 +381,9 @@ class WindowFilesTest : public QObject {
                                          << "";
     QTest::newRow("HEX over a .hex log") << aLogs << QStringList() << aLogs << "" << "MnuWriteHexFile"
                                          << "a.hex" + selected << "";
-    QTest::newRow("TLM over a .tlm log") << QStringList{"b.tlm", "b.z.kss"} << QStringList()
-                                         << QStringList{"b.tlm", "b.z.kss"} << "" << "WriteTLMFile"
+    // b.txt, opened under "*.txt" and loaded last, gives b.tlm.
+    QTest::newRow("TLM over a .tlm log") << QStringList{"b.tlm", "b.txt"} << QStringList()
+                                         << QStringList{"b.tlm", "b.txt"} << "" << "WriteTLMFile"
                                          << "b.tlm" + selected << "";
     QTest::newRow("CSV over another name of a selected log")
         << QStringList{"keep.kss", "pass.kss"} << QStringList{"pass.csv=keep.kss"} << QStringList{"keep.kss", "pass.kss"}
