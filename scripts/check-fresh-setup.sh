@@ -149,12 +149,26 @@ echo "${lintian_out:-lintian: no tags at all}"
 if grep -E '^[EW]: ' <<<"$lintian_out"; then
   fail "lintian shows tags above info"
 fi
-if grep -i 'hardening' <<<"$lintian_out"; then
+# A hardening tag lintian gets wrong is overridden in debian/ with the reason
+# (shown above as O:); any other fails.
+if grep -i '^[^O].*hardening' <<<"$lintian_out"; then
   fail "lintian shows a hardening tag"
 fi
 
-step "desktop-file-validate and appstreamcli on the packaged files"
+step "hardening seen in the installed programs (readelf)"
+# grep reads all of readelf's output: under pipefail grep -q could leave it
+# dying of SIGPIPE.
 in_root "$build_root" op "cd /home/op && rm -rf unpacked && dpkg-deb -x tavin1-decoder_${version}_amd64.deb unpacked &&
+  for program in unpacked/usr/bin/*; do
+    readelf -W -h \$program | grep 'DYN (Position-Independent Executable' >/dev/null &&
+    readelf -W -d \$program | grep 'FLAGS.*BIND_NOW' >/dev/null &&
+    readelf -W --dyn-syms \$program | grep '__stack_chk_fail' >/dev/null &&
+    readelf -W --dyn-syms \$program | grep -E '__[a-z_0-9]+_chk@|__open_2@' >/dev/null &&
+    echo \"\$program: PIE, BIND_NOW, stack protector, fortified calls\" || { echo \"\$program: hardening missing\"; exit 1; }
+  done"
+
+step "desktop-file-validate and appstreamcli on the packaged files"
+in_root "$build_root" op "cd /home/op &&
   desktop-file-validate unpacked/usr/share/applications/tavin1-decoder.desktop && echo 'desktop-file-validate: no errors' &&
   appstreamcli validate --no-net unpacked/usr/share/metainfo/*.metainfo.xml"
 
