@@ -75,7 +75,11 @@ class ChannelChart {
   // The row the frame view is on; -1 for none.
   virtual void SetMarker(int row) = 0;
   virtual void SetListener(ChartListener* listener) = 0;
-  // The chart as it stands, as a picture; false when it could not be written.
+  // What the picture says above the chart: the channel, and the log the
+  // frames came from.
+  virtual void SetPictureCaption(const QString& channel, const QString& log) = 0;
+  // The chart as it stands, as a picture under its caption; false when it
+  // could not be written.
   virtual bool WriteImage(QIODevice& device, ChartImageFormat format) = 0;
 };
 

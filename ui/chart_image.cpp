@@ -1,25 +1,43 @@
 #include "ui/chart_image.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace tavin1 {
 
 ChooseChartImageFile SystemChartImageDialog(QWidget* parent) {
-  return [parent]() -> std::optional<QString> {
-    QFileDialog dialog(parent, QStringLiteral("Save chart as PNG/SVG"),
-                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+  return [parent](const QString& proposed) -> std::optional<QString> {
+    const QFileInfo start(ChartImageDialogStart(proposed));
+    QFileDialog dialog(parent, QStringLiteral("Save chart as PNG/SVG"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG image (*.svg)")});
     dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.setDirectory(start.absolutePath());
+    dialog.selectFile(start.fileName());
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
       dialog.setDefaultSuffix(filter.contains(QStringLiteral("svg")) ? QStringLiteral("svg") : QStringLiteral("png"));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
   };
+}
+
+QString ProposedChartImagePath(const QString& pictureFolder, const QString& currentInputFile, int channel) {
+  const QString logName = QFileInfo(currentInputFile).fileName();
+  const qsizetype dot = logName.lastIndexOf(u'.');
+  QString stem = dot > 0 ? logName.left(dot) : logName;
+  if (stem.isEmpty()) stem = QStringLiteral("chart");
+  if (channel >= 0) stem += u'-' + QString::number(channel);
+  return pictureFolder + stem + QStringLiteral(".png");
+}
+
+QString ChartImageDialogStart(const QString& proposed) {
+  const QFileInfo file(proposed);
+  if (QFileInfo(file.absolutePath()).isDir()) return file.absoluteFilePath();
+  return QDir::home().filePath(file.fileName());
 }
 
 QString ChartImagePath(const QString& chosen) {

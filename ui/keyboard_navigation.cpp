@@ -43,9 +43,7 @@ KeyboardNavigation::KeyboardNavigation(QWidget& window, FrameView& view) : QObje
   bind(Qt::Key_End, [this] { LastFrame(); });
   bind(Qt::Key_Up, [this] { StepChannel(-1); });
   bind(Qt::Key_Down, [this] { StepChannel(1); });
-  bind(Qt::Key_Backtab, [this] { StepChannel(-1); });
-  bind(Qt::SHIFT | Qt::Key_Backtab, [this] { StepChannel(-1); });
-  bind(Qt::Key_Tab, [this] { StepChannel(1); });
+  // Tab and Shift+Tab are left to move the focus, as everywhere else.
 }
 
 int KeyboardNavigation::PageStep(int frames) { return std::max(1, (frames + 5) / 10); }

@@ -24,7 +24,7 @@ const std::array<int, kChannelCount>& ChannelsInGridOrder();
 //   Left / Right      one frame back / on
 //   Page Up / Down    a tenth of the stored frames back / on
 //   Home / End        first / last frame
-//   Up / Down, Shift+Tab / Tab   previous / next channel in grid order, charted
+//   Up / Down         previous / next channel in grid order, charted
 class KeyboardNavigation final : public QObject {
   Q_OBJECT
 

@@ -11,11 +11,50 @@ QString PrintablePath(const QString& path) {
   return QFile::decodeName(QByteArray::fromStdString(PrintableName(QFile::encodeName(path).toStdString())));
 }
 
-QString LoadStatusText(const QString& lastPath, int recordCount, std::uint64_t notStored) {
-  if (notStored == 0) return PrintablePath(lastPath);
-  // One multi-argument arg(): a "%2" in the path must stay text.
-  return QStringLiteral("%1 (%2 frames shown, %3 more not stored)")
-      .arg(PrintablePath(lastPath), QString::number(recordCount), QString::number(notStored));
+namespace {
+
+QString Logs(std::size_t count) { return count == 1 ? QStringLiteral("log") : QStringLiteral("logs"); }
+
+// "2 of 3 logs read", "no telemetry frames in 1 of 3 logs", both, or empty.
+QString LoadProblemsText(const std::vector<LoadReport>& reports) {
+  const std::size_t total = reports.size();
+  std::size_t unreadable = 0;
+  std::size_t withoutTelemetry = 0;
+  for (const LoadReport& report : reports) {
+    if (!report.readable) {
+      ++unreadable;
+    } else if (report.counts.telemetryFrames == 0) {
+      ++withoutTelemetry;
+    }
+  }
+  QStringList parts;
+  if (unreadable > 0) {
+    parts.append(QStringLiteral("%1 of %2 %3 read")
+                     .arg(QString::number(total - unreadable), QString::number(total), Logs(total)));
+  }
+  if (withoutTelemetry > 0 && unreadable > 0) {
+    parts.append(QStringLiteral("no telemetry frames in %1").arg(withoutTelemetry));
+  } else if (withoutTelemetry > 0) {
+    parts.append(QStringLiteral("no telemetry frames in %1 of %2 %3")
+                     .arg(QString::number(withoutTelemetry), QString::number(total), Logs(total)));
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString LoadStatusText(const QString& lastPath, int recordCount, std::uint64_t notStored,
+                       const std::vector<LoadReport>& reports) {
+  QStringList notes;
+  if (notStored > 0) {
+    notes.append(QStringLiteral("%1 frames shown, %2 more not stored")
+                     .arg(QString::number(recordCount), QString::number(notStored)));
+  }
+  const QString problems = LoadProblemsText(reports);
+  if (!problems.isEmpty()) notes.append(problems + QStringLiteral("; hover for details"));
+  if (notes.isEmpty()) return PrintablePath(lastPath);
+  // Joined, not arg()ed into the path: a "%2" in a file name stays text.
+  return PrintablePath(lastPath) + QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + u')';
 }
 
 QString LoadToolTip(const std::vector<LoadReport>& reports) {

@@ -37,6 +37,7 @@ int main(int argc, char* argv[]) {
   if (const auto refusal = tavin1::NoDisplayRefusal(raw)) return Finish(*refusal);
 
   QApplication app(argc, argv);
+  app.setWindowIcon(tavin1::ProgramIcon());  // the Info window and the dialogs too
   const tavin1::StartOptions options = tavin1::ParseStartOptions(app.arguments().mid(1), QDir::currentPath());
   if (options.exitCode) return Finish(options);
   tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()),

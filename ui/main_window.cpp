@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -30,6 +33,7 @@
 #include "ui/user_folders.h"
 #include "ui/dropped_logs.h"
 #include "ui/export_commands.h"
+#include "ui/fitted_label.h"
 #include "ui/go_to_frame.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/window_layout.h"
@@ -66,8 +70,10 @@ QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption
   return frame;
 }
 
-QLabel* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {}) {
-  auto* label = new QLabel(text, parent);
+template <typename Label = QLabel>
+Label* AddLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {}) {
+  auto* label = new Label(parent);
+  label->setText(text);
   label->setObjectName(name);
   label->setGeometry(geometry);
   return label;
@@ -105,6 +111,8 @@ void UseFontInside(QWidget* frame, const QFont& font) {
 
 }  // namespace
 
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/tavin1-decoder.svg")); }
+
 const QString MainWindow::kCaption = QStringLiteral("Tavin-1 Telemetry Decoder (QZ0QZ) ");
 
 MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
@@ -121,6 +129,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
       endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName(object_names::kMainWindow);
   setWindowTitle(kCaption);
+  setWindowIcon(ProgramIcon());
   setAcceptDrops(true);
 
   auto* area = new QWidget;
@@ -177,7 +186,8 @@ void MainWindow::BuildFrameLabels(QWidget* area) {
   callSignsLabel_ = AddLabel(area, object_names::kCallSigns, TwipsRect(240, 7680, 1935, 255));
   obcTimeLabel_ = AddLabel(area, object_names::kObcTime, TwipsRect(2280, 7680, 2535, 255));
   obcTimeLabel_->setFont(FormFont(8.25, true));
-  uptimeLabel_ = AddLabel(area, object_names::kUptime, TwipsRect(4920, 7680, 2295, 255));
+  // An uptime of years takes more room than the label was drawn with.
+  uptimeLabel_ = AddLabel<FittedLabel>(area, object_names::kUptime, TwipsRect(4920, 7680, 2295, 255));
   AddLabel(area, object_names::kReceiveTimeCaption, TwipsRect(7320, 7680, 735, 255), QStringLiteral("RX Time:"));
   receiveTimeLabel_ = AddLabel(area, object_names::kReceiveTime, TwipsRect(8160, 7680, 2055, 255));
   receiveTimeLabel_->setFont(FormFont(8.25, true));
@@ -238,14 +248,15 @@ void MainWindow::BuildBottomRow(QWidget* area) {
 }
 
 void MainWindow::BuildMenus() {
-  // Mnemonics for Alt+F, Alt+T, Alt+L, Alt+I; the captions read as before.
+  // Mnemonics for Alt+F, Alt+T, Alt+L, Alt+I and for the items in the
+  // menus; the captions read as before.
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(object_names::kFileMenu);
-  openAction_ = file->addAction(QStringLiteral("Open Kissfile"));
+  openAction_ = file->addAction(QStringLiteral("&Open Kissfile"));
   openAction_->setObjectName(object_names::kOpenAction);
   openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(openAction_, &QAction::triggered, this, &MainWindow::OpenKissfile);
-  QAction* exit = file->addAction(QStringLiteral("Exit"));
+  QAction* exit = file->addAction(QStringLiteral("E&xit"));
   exit->setObjectName(object_names::kExitAction);
   exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(exit, &QAction::triggered, this, &MainWindow::EndProgram);
@@ -259,20 +270,23 @@ void MainWindow::BuildMenus() {
     action->setObjectName(name);
     action->setShortcut(keys);
     exportActions_.push_back(action);
-    connect(action, &QAction::triggered, this, [this, write] { statusLine_->setText((exports_.get()->*write)()); });
+    connect(action, &QAction::triggered, this, [this, write] {
+      // The files are written beside the log loaded last.
+      statusLine_->ShowStatus((exports_.get()->*write)(), open_.CurrentInputFile());
+    });
   };
-  addExport(QStringLiteral("Write CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv,
+  addExport(QStringLiteral("Write &CSV File"), object_names::kWriteCsvAction, &ExportCommands::WriteCsv,
             QKeySequence(Qt::CTRL | Qt::Key_S));
-  addExport(QStringLiteral("Write TLM File"), object_names::kWriteTlmAction, &ExportCommands::WriteTlm);
-  addExport(QStringLiteral("Write HEX File (upload mission website)"), object_names::kWriteHexAction,
+  addExport(QStringLiteral("Write &TLM File"), object_names::kWriteTlmAction, &ExportCommands::WriteTlm);
+  addExport(QStringLiteral("Write &HEX File (upload mission website)"), object_names::kWriteHexAction,
             &ExportCommands::WriteHex);
 
   QMenu* live = menuBar()->addMenu(QStringLiteral("&Live"));
   live->setObjectName(object_names::kLiveMenu);
-  connectAction_ = live->addAction(QStringLiteral("Connect to TNC…"));
+  connectAction_ = live->addAction(QStringLiteral("&Connect to TNC…"));
   connectAction_->setObjectName(object_names::kConnectAction);
   connect(connectAction_, &QAction::triggered, this, &MainWindow::AskAndConnect);
-  disconnectAction_ = live->addAction(QStringLiteral("Disconnect"));
+  disconnectAction_ = live->addAction(QStringLiteral("&Disconnect"));
   disconnectAction_->setObjectName(object_names::kDisconnectAction);
   disconnectAction_->setEnabled(false);
 
@@ -316,6 +330,17 @@ void MainWindow::WireKeys() {
   auto* zoomOut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   zoomOut->setContext(Qt::WindowShortcut);
   connect(zoomOut, &QShortcut::activated, chartModel_.get(), &ChannelChartModel::ZoomOut);
+  // Shift+F10 opens the context menu of the control in focus, as the menu
+  // key does: the keyboard's way to "Copy value" and "Save chart as…".
+  auto* contextMenu = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  contextMenu->setContext(Qt::WindowShortcut);
+  connect(contextMenu, &QShortcut::activated, this, [this] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != this) return;
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QCoreApplication::sendEvent(focus, &event);
+  });
   // F10 opens the first menu, as desktop programs do.
   auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
   menus->setContext(Qt::WindowShortcut);
@@ -352,15 +377,11 @@ void MainWindow::ApplyConfIni(const QString& programFolder) {
 void MainWindow::WireCommands() {
   exports_ = std::make_unique<ExportCommands>(session_, open_, *grid_, regional_.decimalSeparator);
   connect(&open_, &OpenCommand::LogStarting, statusLine_,
-          [this](const QString& path) { statusLine_->setText(PrintablePath(path)); });
+          [this](const QString& path) { statusLine_->ShowStatus(PrintablePath(path), path); });
   connect(&open_, &OpenCommand::LoadFinished, this, &MainWindow::ShowLoadSummary);
   // A closer look belongs to the frames it was taken on.
   connect(&open_, &OpenCommand::LogStarting, chartModel_.get(), &ChannelChartModel::ForgetZoom);
-  connect(chartModel_.get(), &ChannelChartModel::SaveImageRequested, this, [this] {
-    if (const std::optional<QString> path = chooseChartImageFile_()) {
-      statusLine_->setText(SaveChartImage(*chart_, *path));
-    }
-  });
+  connect(chartModel_.get(), &ChannelChartModel::SaveImageRequested, this, &MainWindow::SaveChartPicture);
   connect(&open_, &OpenCommand::LoadFinished, this, [this] { RememberLogFolder(open_.CurrentInputFile()); });
   connect(&open_, &OpenCommand::LoadingChanged, this, [this](bool loading) { EnableCommands(!loading); });
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
@@ -368,7 +389,7 @@ void MainWindow::WireCommands() {
   live_ = std::make_unique<LiveCommand>(session_, open_, frameView_, *chartModel_);
   connect(live_.get(), &LiveCommand::StatusChanged, statusLine_, [this](const QString& text) {
     statusLine_->SetLoadReport({});  // no log is loaded while one is received
-    statusLine_->setText(text);
+    statusLine_->ShowStatus(text, live_->Reception().LogPath());
   });
   connect(live_.get(), &LiveCommand::ActiveChanged, this, [this](bool active) {
     // While a pass is recorded the store is the pass's; a second window
@@ -417,7 +438,18 @@ QString MainWindow::PictureFolder() const {
 void MainWindow::ShowLoadSummary() {
   const RecordStore& store = session_.Store();
   statusLine_->SetLoadReport(LoadToolTip(open_.Reports()));
-  statusLine_->setText(LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored()));
+  statusLine_->ShowStatus(
+      LoadStatusText(open_.CurrentInputFile(), store.RecordCount(), store.NotStored(), open_.Reports()),
+      open_.CurrentInputFile());
+}
+
+void MainWindow::SaveChartPicture() {
+  const QString proposed = ProposedChartImagePath(PictureFolder(), open_.CurrentInputFile(), chartModel_->Channel());
+  const std::optional<QString> path = chooseChartImageFile_(proposed);
+  if (!path) return;
+  // A picture passed on alone still says what it shows.
+  chart_->SetPictureCaption(chartFrame_->title(), QFileInfo(open_.CurrentInputFile()).fileName());
+  statusLine_->ShowStatus(SaveChartImage(*chart_, *path), ChartImagePath(*path));
 }
 
 void MainWindow::TakeScreenshot() {
@@ -428,7 +460,7 @@ void MainWindow::TakeScreenshot() {
   screenshot_.Capture(*innerArea_);
   const Screenshot::SaveResult result =
       screenshot_.Save(PictureFolder(), open_.CurrentInputFile(), open_.Selection().Items());
-  statusLine_->setText(result.statusText);
+  statusLine_->ShowStatus(result.statusText, result.path);
   barsToggle_->show();
   screenshotButton_->show();
   if (!result.saved) return;
@@ -436,7 +468,7 @@ void MainWindow::TakeScreenshot() {
     showMessage_({Screenshot::kConverterMissingTitle, Screenshot::kConverterMissingText});
     return;
   }
-  statusLine_->setText(Screenshot::ConvertedText(result.path));
+  statusLine_->ShowStatus(Screenshot::ConvertedText(result.path), result.path);
 }
 
 void MainWindow::EnableCommands(bool enabled) {

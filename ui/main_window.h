@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -39,11 +40,15 @@ namespace tavin1 {
 class ChannelChartModel;
 class ChannelGrid;
 class ExportCommands;
+class FittedLabel;
 class GoToFrameField;
 class KeyboardNavigation;
 class LiveCommand;
 class QtChartsChannelChart;
 class StatusLineEdit;
+
+// The program's icon, the one the package installs.
+QIcon ProgramIcon();
 
 // The main window: assembles the channel grid, the frame labels, the chart and the
 // bottom row, wires them to the frame view and the chart model, and applies
@@ -133,6 +138,7 @@ class MainWindow final : public QMainWindow {
   void AskAndConnect();
   QString RecordFolder() const;
   void TakeScreenshot();
+  void SaveChartPicture();
   void ShowLoadSummary();
   void ApplyConfIni(const QString& programFolder);
   void ShowScrollRange();
@@ -157,7 +163,7 @@ class MainWindow final : public QMainWindow {
   ChannelGrid* grid_ = nullptr;
   QLabel* obcTimeLabel_ = nullptr;
   QLabel* receiveTimeLabel_ = nullptr;
-  QLabel* uptimeLabel_ = nullptr;
+  FittedLabel* uptimeLabel_ = nullptr;
   QLabel* callSignsLabel_ = nullptr;
   QGroupBox* chartFrame_ = nullptr;
   QtChartsChannelChart* chart_ = nullptr;

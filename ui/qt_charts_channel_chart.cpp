@@ -6,13 +6,12 @@
 #include <QBuffer>
 #include <QCategoryAxis>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
-#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,6 +28,8 @@ namespace {
 constexpr double kHalfBar = 0.4;
 // A press that moves less than this is a click, not a rubber band.
 constexpr int kDragDistance = 4;
+// Room around the picture's caption, in pixels.
+constexpr int kCaptionMargin = 6;
 
 // Zero-width spaces make repeated labels distinct for the axis, which keys
 // its categories by label, while they read the same.
@@ -50,8 +51,7 @@ QString TwoLines(const QString& label) {
 class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
  public:
   BarsItem(QtChartsChannelChart& owner, QGraphicsItem* parent) : QGraphicsItem(parent), owner_(owner) {
-    setAcceptHoverEvents(true);
-    // Clicks and rubber bands are the view's: they work in both styles.
+    // Hover, clicks and rubber bands are the view's: they work in both styles.
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
   }
@@ -99,26 +99,11 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
 
   QPointF Position(int row, double value) const { return QPointF(X(row), Y(value)); }
 
- protected:
-  void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override {
-    const int row = RowAt(event->pos());
-    if (row != hoveredRow_) {
-      hoveredRow_ = row;
-      owner_.OnRowHovered(row, row >= 0);
-    }
-  }
-  void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override {
-    hoveredRow_ = -1;
-    owner_.OnRowHovered(-1, false);
-  }
-
- public:
   double XValue(double x) const { return xScale_ > 0 ? xMin_ + (x - plot_.left()) / xScale_ : -1; }
 
  private:
   double X(double row) const { return plot_.left() + (row - xMin_) * xScale_; }
   double Y(double value) const { return plot_.bottom() - (value - yMin_) * yScale_; }
-  int RowAt(const QPointF& pos) const { return xScale_ > 0 ? owner_.RowAt(XValue(pos.x())) : -1; }
 
   QtChartsChannelChart& owner_;
   QRectF plot_;
@@ -126,7 +111,6 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
   double yMin_ = 0;
   double xScale_ = 0;
   double yScale_ = 0;
-  int hoveredRow_ = -1;
 };
 
 QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
@@ -177,8 +161,6 @@ QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
   marker_->hide();
   connect(chart_, &QChart::plotAreaChanged, this, &QtChartsChannelChart::UpdateBarsGeometry);
 
-  connect(line_, &QLineSeries::hovered, this,
-          [this](const QPointF& point, bool state) { OnRowHovered(RowAt(point.x()), state); });
   rubberBand_ = new QRubberBand(QRubberBand::Rectangle, viewport());
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
@@ -198,11 +180,6 @@ void QtChartsChannelChart::PlaceMarker() {
   const double x = bars_->Position(markerRow_, 0).x();
   marker_->setLine(QLineF(x, plot.top(), x, plot.bottom()));
   marker_->show();
-}
-
-int QtChartsChannelChart::RowAt(double x) const {
-  const long row = std::lround(x);
-  return row >= 0 && row < rows_ ? static_cast<int>(row) : -1;
 }
 
 void QtChartsChannelChart::Draw(const ChartData& data, const ChartRange& range) {
@@ -312,10 +289,11 @@ QPoint QtChartsChannelChart::RowPosition(int row) const {
   return mapFromScene(chart_->mapToScene(inChart));
 }
 
-void QtChartsChannelChart::OnRowHovered(int row, bool entered) {
-  hoveredRow_ = entered ? row : -1;
+void QtChartsChannelChart::OnRowHovered(int row, const QPoint& globalPos) {
+  if (row == hoveredRow_) return;
+  hoveredRow_ = row;
   if (hoveredRow_ >= 0 && listener_ != nullptr) {
-    QToolTip::showText(QCursor::pos(), listener_->RowToolTip(hoveredRow_), viewport());
+    QToolTip::showText(globalPos, listener_->RowToolTip(hoveredRow_), viewport());
   } else {
     QToolTip::hideText();
   }
@@ -328,6 +306,7 @@ bool QtChartsChannelChart::viewportEvent(QEvent* event) {
                        viewport());
     return true;
   }
+  if (event->type() == QEvent::Leave) OnRowHovered(-1, QPoint());
   return QChartView::viewportEvent(event);
 }
 
@@ -354,9 +333,12 @@ void QtChartsChannelChart::mousePressEvent(QMouseEvent* event) {
 }
 
 void QtChartsChannelChart::mouseMoveEvent(QMouseEvent* event) {
-  QChartView::mouseMoveEvent(event);  // hover over bars and line
-  if (!pressed_) return;
+  QChartView::mouseMoveEvent(event);
   const QPoint pos = event->position().toPoint();
+  // Anywhere over the plot the pointer's column names its row, as for a
+  // click: in the line style the line itself is a 1-pixel target.
+  OnRowHovered(PlotRect().contains(pos) ? RowUnder(pos) : -1, event->globalPosition().toPoint());
+  if (!pressed_) return;
   if (rubberBand_->isHidden() && std::abs(pos.x() - pressPos_.x()) < kDragDistance) return;
   const QRect plot = PlotRect();
   rubberBand_->setGeometry(QRect(QPoint(std::min(pos.x(), pressPos_.x()), plot.top()),
@@ -417,22 +399,69 @@ void QtChartsChannelChart::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
+void QtChartsChannelChart::SetPictureCaption(const QString& channel, const QString& log) {
+  pictureChannel_ = channel;
+  pictureLog_ = log;
+}
+
+int QtChartsChannelChart::PictureCaptionHeight() const {
+  if (pictureChannel_.isEmpty() && pictureLog_.isEmpty()) return 0;
+  QFont bold = font();
+  bold.setBold(true);
+  return QFontMetrics(bold).height() + 2 * kCaptionMargin;
+}
+
+void QtChartsChannelChart::PaintPictureCaption(QPainter& painter, int width) const {
+  const int height = PictureCaptionHeight();
+  if (height == 0) return;
+  const QRect band = QRect(0, 0, width, height).adjusted(kCaptionMargin, 0, -kCaptionMargin, 0);
+  painter.save();
+  painter.setPen(Qt::black);
+  painter.setFont(font());
+  // The log's name right, the channel left over whatever room it leaves.
+  const QString log = painter.fontMetrics().elidedText(pictureLog_, Qt::ElideMiddle, band.width() / 2);
+  painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, log);
+  QFont bold = font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  const int room = band.width() - painter.fontMetrics().horizontalAdvance(log) - 2 * kCaptionMargin;
+  painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(pictureChannel_, Qt::ElideRight, std::max(room, 0)));
+  painter.restore();
+}
+
 bool QtChartsChannelChart::WriteImage(QIODevice& device, ChartImageFormat format) {
   marker_->hide();  // the picture shows the chart, not where the view stands
+  const int captionHeight = PictureCaptionHeight();
+  const QSize whole(width(), height() + captionHeight);
+  const auto paint = [&](QPainter& painter) {
+    painter.fillRect(QRect(QPoint(0, 0), whole), chart_->backgroundBrush());
+    PaintPictureCaption(painter, whole.width());
+    render(&painter, QRectF(0, captionHeight, width(), height()), rect());
+  };
   bool written = false;
   if (format == ChartImageFormat::Svg) {
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
-    svg.setSize(size());
-    svg.setViewBox(rect());
-    svg.setTitle(chart_->title());
+    svg.setSize(whole);
+    svg.setViewBox(QRect(QPoint(0, 0), whole));
+    QStringList title{pictureChannel_, pictureLog_};
+    title.removeAll(QString());
+    svg.setTitle(title.join(QStringLiteral(" \u2013 ")));
     QPainter painter;
     if (painter.begin(&svg)) {
-      render(&painter, QRectF(rect()), rect());
+      paint(painter);
       written = painter.end();
     }
   } else {
-    written = grab().save(&device, "PNG");
+    const qreal ratio = devicePixelRatioF();
+    QImage image(whole * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter);
+    painter.end();
+    written = image.save(&device, "PNG");
   }
   PlaceMarker();
   return written;

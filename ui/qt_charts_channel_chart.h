@@ -36,6 +36,7 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   void ShowRange(const ChartRange& range) override;
   void SetMarker(int row) override;
   void SetListener(ChartListener* listener) override { listener_ = listener; }
+  void SetPictureCaption(const QString& channel, const QString& log) override;
   bool WriteImage(QIODevice& device, ChartImageFormat format) override;
 
   // The context menu: "Save chart as PNG/SVG…".
@@ -57,6 +58,8 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   int LastRowShown() const { return last_; }
   // Where row `row` is drawn, in viewport coordinates.
   QPoint RowPosition(int row) const;
+  // The row whose tool tip the pointer shows; -1 for none.
+  int HoveredRow() const { return hoveredRow_; }
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -72,8 +75,10 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   void UpdateBarsGeometry();
   void PlaceMarker();
   void SetValueAxis(const ChartData& data);
-  void OnRowHovered(int row, bool entered);
-  int RowAt(double x) const;
+  void OnRowHovered(int row, const QPoint& globalPos);
+  // The picture's caption band, drawn at the top of `painter`'s device.
+  int PictureCaptionHeight() const;
+  void PaintPictureCaption(QPainter& painter, int width) const;
   // The row under a point of the viewport, clamped to the rows shown.
   int RowUnder(const QPoint& viewportPos) const;
   // The plot area in viewport coordinates.
@@ -100,6 +105,8 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   int last_ = -1;
   int markerRow_ = -1;
   int hoveredRow_ = -1;
+  QString pictureChannel_;
+  QString pictureLog_;
 };
 
 }  // namespace tavin1

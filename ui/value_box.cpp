@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "ui/fitted_text.h"
+
 namespace tavin1 {
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int kRightPadding = 1;
 ValueBox::ValueBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  // Selectable by click, not a Tab stop: Tab steps the channel selection.
+  // Selected by a click, for copying; Tab passes over the 68 boxes.
   setFocusPolicy(Qt::ClickFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
@@ -45,44 +47,17 @@ QRect ValueBox::TextRect() const { return rect().adjusted(kLeftPadding, 0, -kRig
 void ValueBox::Fit() const {
   if (fitted_) return;
   fitted_ = true;
-  const int room = TextRect().width();
-  const QFont base = font();
-  fitsAsIs_ = QFontMetrics(base).horizontalAdvance(text_) <= room;
-  if (fitsAsIs_) return;
-
-  // Narrower letters first, then smaller ones, so the text stays as large as
-  // it can.
-  QFont candidate = base;
-  const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 8.25;
-  for (const int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
-    candidate.setStretch(stretch);
-    if (QFontMetrics(candidate).horizontalAdvance(text_) <= room) {
-      fitFont_ = candidate;
-      fitText_ = text_;
-      return;
-    }
-  }
-  for (double points = size - 0.25; points >= kMinimumPointSize; points -= 0.25) {
-    candidate.setPointSizeF(points);
-    if (QFontMetrics(candidate).horizontalAdvance(text_) <= room) {
-      fitFont_ = candidate;
-      fitText_ = text_;
-      return;
-    }
-  }
-  candidate.setPointSizeF(kMinimumPointSize);
-  fitFont_ = candidate;
-  fitText_ = QFontMetrics(candidate).elidedText(text_, Qt::ElideMiddle, room);
+  fit_ = FitText(text_, font(), TextRect().width());
 }
 
 QString ValueBox::ShownText() const {
   Fit();
-  return fitsAsIs_ ? text_ : fitText_;
+  return fit_.text;
 }
 
 QFont ValueBox::ShownFont() const {
   Fit();
-  return fitsAsIs_ ? font() : fitFont_;
+  return fit_.font;
 }
 
 void ValueBox::paintEvent(QPaintEvent*) {
@@ -106,8 +81,8 @@ void ValueBox::paintEvent(QPaintEvent*) {
     painter.drawRect(box.adjusted(1, 1, -2, -2));
   }
   painter.setPen(Qt::black);
-  if (!fitsAsIs_) painter.setFont(fitFont_);
-  painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter, fitsAsIs_ ? text_ : fitText_);
+  if (!fit_.asIs) painter.setFont(fit_.font);
+  painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter, fit_.text);
 }
 
 void ValueBox::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/fitted_text.h"
+
 QT_BEGIN_NAMESPACE
 class QMenu;
 QT_END_NAMESPACE
@@ -18,16 +20,14 @@ namespace tavin1 {
 // panel and keeps an editing model for each, which costs more than all the
 // rest of a step together, so the boxes draw themselves.
 //
-// A text wider than the box is never cut silently: it is drawn condensed and
-// smaller down to a readable floor, and past that elided in the middle; the
-// whole text is always in the tool tip. A click selects the box (focus);
+// A text wider than the box is never cut silently (FitText); the whole text
+// is always in the tool tip. A click selects the box (focus);
 // Ctrl+C and the context menu copy what it holds.
 class ValueBox final : public QWidget {
   Q_OBJECT
 
  public:
-  // Below this the digits of a value no longer read reliably.
-  static constexpr double kMinimumPointSize = 6.0;
+  static constexpr double kMinimumPointSize = kMinimumFittedPointSize;
 
   explicit ValueBox(QWidget* parent = nullptr);
 
@@ -75,9 +75,7 @@ class ValueBox final : public QWidget {
 
   // The fitted form of text_, worked out on the next paint after a change.
   mutable bool fitted_ = false;
-  mutable bool fitsAsIs_ = true;
-  mutable QFont fitFont_;
-  mutable QString fitText_;
+  mutable FittedText fit_;
 };
 
 }  // namespace tavin1

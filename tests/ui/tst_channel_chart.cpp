@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -415,6 +419,45 @@ class ChannelChartTest : public QObject {
     QCOMPARE(requested.count(), 2);
   }
 
+  // The tool tip follows the pointer's column anywhere over the plot, in
+  // both styles, as a click does; a 1-pixel line is no target.
+  void hoverNamesTheRowOfTheColumn_data() {
+    QTest::addColumn<bool>("bars");
+    QTest::addColumn<int>("above");  // pixels above the row's point
+    QTest::addColumn<bool>("onPlot");
+    QTest::newRow("bars, on the bar") << true << 0 << true;
+    QTest::newRow("bars, over the bar") << true << 30 << true;
+    QTest::newRow("line, on the line") << false << 0 << true;
+    QTest::newRow("line, above the line") << false << 15 << true;
+    QTest::newRow("line, below the line") << false << -15 << true;
+    QTest::newRow("line, on the value axis") << false << 0 << false;
+  }
+
+  void hoverNamesTheRowOfTheColumn() {
+    QFETCH(bool, bars);
+    QFETCH(int, above);
+    QFETCH(bool, onPlot);
+    RecordStore store;
+    Fill(store, 50);
+    QtChartsChannelChart chart;
+    chart.resize(657, 233);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    ChannelChartModel model(store, '.', chart);
+    model.SetBarsTicked(bars);
+    model.DrawChannelChart(32);
+    QWidget* viewport = chart.viewport();
+
+    const QPoint row25 = chart.RowPosition(25) - QPoint(0, above);
+    const QPoint pointer = onPlot ? row25 : QPoint(2, row25.y());
+    Mouse(viewport, QEvent::MouseMove, pointer, Qt::NoButton);
+    QCOMPARE(chart.HoveredRow(), onPlot ? 25 : -1);
+    // The pointer leaves the chart: no row.
+    QEvent leave(QEvent::Leave);
+    Send(viewport, &leave);
+    QCOMPARE(chart.HoveredRow(), -1);
+  }
+
   void saveAsPicture_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
@@ -443,14 +486,97 @@ class ChannelChartTest : public QObject {
     chart.resize(657, 233);
     ChannelChartModel model(store, '.', chart);
     model.DrawChannelChart(32);
+    chart.SetPictureCaption(QStringLiteral("Battery Volt (V)"), QStringLiteral("pass.kss"));
     const QString path = dir.filePath(written);
     QCOMPARE(SaveChartImage(chart, dir.filePath(chosen)), path + QStringLiteral(" has been written"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith(start));
-    if (start == "<?xml") QVERIFY(bytes.contains("<svg"));
     QCOMPARE(test::ReadBytes(dir.filePath(QStringLiteral("pass.kss"))), QByteArray("log"));
+    if (start == "<?xml") {
+      QVERIFY(bytes.contains("<svg"));
+      QVERIFY(bytes.contains(">Battery Volt (V)<"));
+      QVERIFY(bytes.contains(">pass.kss<"));
+      return;
+    }
+    // The caption stands in a band of its own over the whole chart: text
+    // at both ends of the band, the chart below it at its full size.
+    const QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.width(), chart.width());
+    const int band = image.height() - chart.height();
+    QVERIFY(band > 10);
+    const auto inkBetween = [&](int left, int right) {
+      for (int y = 0; y < band; ++y) {
+        for (int x = left; x < right; ++x) {
+          if (qGray(image.pixel(x, y)) < 128) return true;
+        }
+      }
+      return false;
+    };
+    QVERIFY(inkBetween(0, 100));                                    // the channel
+    QVERIFY(inkBetween(image.width() - 60, image.width()));         // the log
+    QVERIFY(!inkBetween(image.width() / 2 - 40, image.width() / 2));  // and nothing between
+  }
+
+  // "<log>-<channel>.png" in the picture folder, cut at the log name's
+  // last dot.
+  void proposedPictureName_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("a log") << "/home/op/Pictures/" << "/logs/pass12.kss" << 32 << "/home/op/Pictures/pass12-32.png";
+    QTest::newRow("dots in the name") << "/p/" << "/logs/tavin1-2018.03.05.kss" << 0 << "/p/tavin1-2018.03.05-0.png";
+    QTest::newRow("a dot in a folder only") << "/p/" << "/logs.d/pass12" << 50 << "/p/pass12-50.png";
+    QTest::newRow("IMAGE_PATH joined as it is") << "/shots/tavin-" << "/logs/pass12.kss" << 4 << "/shots/tavin-pass12-4.png";
+    QTest::newRow("no log yet") << "/p/" << "" << 32 << "/p/chart-32.png";
+    QTest::newRow("no channel yet") << "/p/" << "/logs/pass12.kss" << -1 << "/p/pass12.png";
+  }
+
+  void proposedPictureName() {
+    QFETCH(QString, folder);
+    QFETCH(QString, log);
+    QFETCH(int, channel);
+    QFETCH(QString, proposed);
+    QCOMPARE(ProposedChartImagePath(folder, log, channel), proposed);
+  }
+
+  // The save dialog opens on the proposed name; a picture folder that does
+  // not exist (a fresh account without ~/Pictures) gives the same name in
+  // the home folder, never a file named after the missing folder.
+  void pictureDialogStart_data() {
+    QTest::addColumn<QString>("folder");  // under a fresh folder standing in for the home folder
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("the folder exists") << "Pictures" << true;
+    QTest::newRow("no Pictures folder") << "Pictures" << false;
+    QTest::newRow("a missing folder in a missing folder") << "gone/Pictures" << false;
+  }
+
+  void pictureDialogStart() {
+    QFETCH(QString, folder);
+    QFETCH(bool, exists);
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString pictures = home.filePath(folder);
+    if (exists) QVERIFY(QDir().mkpath(pictures));
+    const QString proposed = pictures + QStringLiteral("/pass12-32.png");
+    const QString start = exists ? proposed : home.filePath(QStringLiteral("pass12-32.png"));
+    QCOMPARE(ChartImageDialogStart(proposed), start);
+
+    QString directory;
+    QString name;
+    const auto answer = test::AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+      directory = dialog->directory().absolutePath();
+      name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+      dialog->reject();
+    });
+    QCOMPARE(SystemChartImageDialog(nullptr)(proposed), std::nullopt);
+    qputenv("HOME", realHome);
+    QCOMPARE(directory, QFileInfo(start).absolutePath());
+    QCOMPARE(name, QStringLiteral("pass12-32.png"));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Pictures"))) || exists);
   }
 
   void pictureThatCannotBeWritten() {

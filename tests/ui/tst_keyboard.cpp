@@ -1,6 +1,7 @@
 // The window driven from the keyboard: frame and channel keys wherever the
 // focus is, the menu shortcuts and mnemonics, and the "Go to frame" field.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include "ui/channel_chart_model.h"
 #include "ui/go_to_frame.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/live_connect_dialog.h"
 #include "ui/qt_charts_channel_chart.h"
 #include "ui_test_support.h"
 
@@ -21,6 +23,18 @@ constexpr int kFrames = 300;
 
 QString ReceiveTimeOf(int frame) {
   return QString::fromStdString(FormatReceiveTime(1520262656 + 60 * (frame - 1)));
+}
+
+// The menu key is turned into a context menu event by the desktop's
+// platform plugin, which the offscreen one is not; it is sent as that.
+void PressKey(QWidget* target, int key, int modifiers) {
+  if (key != Qt::Key_Menu) {
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    return;
+  }
+  const QPoint at = target->rect().center();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+  QApplication::sendEvent(target, &menuKey);
 }
 
 }  // namespace
@@ -131,8 +145,6 @@ class KeyboardTest : public QObject {
     const int none = Qt::NoModifier;
     QTest::newRow("Down from Battery Volt to the next row") << 32 << int(Qt::Key_Down) << none << 35;
     QTest::newRow("Up from Battery Volt to the row above") << 32 << int(Qt::Key_Up) << none << 33;
-    QTest::newRow("Tab as Down") << 32 << int(Qt::Key_Tab) << none << 35;
-    QTest::newRow("Shift+Tab as Up") << 32 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 33;
     QTest::newRow("along a row") << 45 << int(Qt::Key_Down) << none << 47;
     QTest::newRow("OBC into EPS / UHF") << 20 << int(Qt::Key_Down) << none << 21;
     QTest::newRow("EPS / UHF into ADCS") << 44 << int(Qt::Key_Down) << none << 45;
@@ -161,6 +173,35 @@ class KeyboardTest : public QObject {
     QCOMPARE(window_->ChartModel().Channel(), channel);
     QCOMPARE(test::ChartCaption(*window_), window_->View().ChartCaption());
     ExpectFrame(7);  // the channel keys leave the frame alone
+  }
+
+  // Tab moves the focus as in any window; Up and Down step the channels.
+  void tabMovesTheFocus_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab from the scroll bar") << QStringLiteral("scroll bar") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab from the scroll bar")
+        << QStringLiteral("scroll bar") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+    QTest::newRow("Tab from the chart") << QStringLiteral("chart") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Tab from an option button")
+        << QStringLiteral("option button") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+  }
+
+  void tabMovesTheFocus() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Open(7);
+    QWidget* from = FocusTarget(focus);
+    from->setFocus(Qt::OtherFocusReason);
+    QVERIFY(from->hasFocus());
+    QTest::keyClick(from, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget() != nullptr);
+    QVERIFY(QApplication::focusWidget() != from);
+    QCOMPARE(QApplication::focusWidget()->window(), window_.get());
+    QCOMPARE(window_->View().SelectedChannel(), 32);
+    ExpectFrame(7);
   }
 
   void gridOrderHoldsEveryChannelOnce() {
@@ -219,6 +260,77 @@ class KeyboardTest : public QObject {
     QTest::keyClick(window_.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(opened->isVisible());
     opened->close();
+  }
+
+  // Each item of the menus has its letter: the menu's Alt key, then the
+  // item's letter, runs it.
+  void menuItemMnemonics_data() {
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<int>("itemKey");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Alt+F O Open Kissfile") << int(Qt::Key_F) << int(Qt::Key_O) << object_names::kOpenAction;
+    QTest::newRow("Alt+F X Exit") << int(Qt::Key_F) << int(Qt::Key_X) << object_names::kExitAction;
+    QTest::newRow("Alt+T C Write CSV File") << int(Qt::Key_T) << int(Qt::Key_C) << object_names::kWriteCsvAction;
+    QTest::newRow("Alt+T T Write TLM File") << int(Qt::Key_T) << int(Qt::Key_T) << object_names::kWriteTlmAction;
+    QTest::newRow("Alt+T H Write HEX File") << int(Qt::Key_T) << int(Qt::Key_H) << object_names::kWriteHexAction;
+    QTest::newRow("Alt+L C Connect to TNC") << int(Qt::Key_L) << int(Qt::Key_C) << object_names::kConnectAction;
+    QTest::newRow("Alt+L D Disconnect") << int(Qt::Key_L) << int(Qt::Key_D) << object_names::kDisconnectAction;
+  }
+
+  void menuItemMnemonics() {
+    QFETCH(int, menuKey);
+    QFETCH(int, itemKey);
+    QFETCH(QString, action);
+    Open(1);
+    user_->WillCancel();
+    window_->SetProgramEnd([] {});
+    window_->SetConnectDialog([](const LiveConnectChoice&) -> std::optional<LiveConnectChoice> { return std::nullopt; });
+    QAction* item = test::Control<QAction>(*window_, action);
+    QCOMPARE(QKeySequence::mnemonic(item->text()), QKeySequence(Qt::ALT | Qt::Key(itemKey)));
+    // Disconnect is there only while connected; its letter is checked above.
+    if (!item->isEnabled()) return;
+    QSignalSpy triggered(item, &QAction::triggered);
+    QTest::keyClick(window_.get(), Qt::Key(menuKey), Qt::AltModifier);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QTest::keyClick(menu, Qt::Key(itemKey));
+    QTRY_COMPARE(triggered.count(), 1);
+  }
+
+  // The context menu of the control in focus, from the keyboard; on the
+  // chart also while it shows a closer look, where a right click zooms out.
+  void contextMenuKeys_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("zoomed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("firstItem");
+    const QString save = QStringLiteral("Save chart as PNG/SVG\u2026");
+    const QString copy = QStringLiteral("Copy value");
+    QTest::newRow("Shift+F10 on the chart") << "chart" << false << int(Qt::Key_F10) << int(Qt::ShiftModifier) << save;
+    QTest::newRow("Shift+F10 on a closer look") << "chart" << true << int(Qt::Key_F10) << int(Qt::ShiftModifier) << save;
+    QTest::newRow("menu key on a closer look") << "chart" << true << int(Qt::Key_Menu) << int(Qt::NoModifier) << save;
+    QTest::newRow("Shift+F10 on a value box") << "value box" << false << int(Qt::Key_F10) << int(Qt::ShiftModifier) << copy;
+    QTest::newRow("menu key on a value box") << "value box" << false << int(Qt::Key_Menu) << int(Qt::NoModifier) << copy;
+  }
+
+
+  void contextMenuKeys() {
+    QFETCH(QString, focus);
+    QFETCH(bool, zoomed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, firstItem);
+    Open(5);
+    if (zoomed) window_->ChartModel().ZoomTo(100, 199);
+    QWidget* target = FocusTarget(focus);
+    target->setFocus(Qt::MouseFocusReason);
+    PressKey(target, key, modifiers);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(menu->actions().constFirst()->text(), firstItem);
+    menu->close();
+    if (zoomed) QCOMPARE(window_->Chart().FirstRowShown(), 100);
   }
 
   void infoMnemonic() {
@@ -343,22 +455,30 @@ class KeyboardTest : public QObject {
     QTest::newRow("cancelled") << false << QStringLiteral("%1/pass.kss");
   }
 
+  // The dialog offers "<log>-<channel>.png" in the picture folder (here the
+  // program's folder), and the picture says what it shows.
   void saveChartFromItsMenu() {
     QFETCH(bool, chosen);
     QFETCH(QString, status);
     Open(5);
-    int asked = 0;
+    window_->View().SelectChannel(25);
+    QStringList proposed;
     const QString path = dir_->filePath(QStringLiteral("chart.svg"));
-    window_->SetChartImageDialog([&]() -> std::optional<QString> {
-      ++asked;
+    window_->SetChartImageDialog([&](const QString& offered) -> std::optional<QString> {
+      proposed.append(offered);
       if (!chosen) return std::nullopt;
       return path;
     });
     std::unique_ptr<QMenu> menu(window_->Chart().NewContextMenu());
     menu->actions().at(0)->trigger();
-    QCOMPARE(asked, 1);
+    QCOMPARE(proposed, QStringList{dir_->filePath(QStringLiteral("pass-25.png"))});
     QCOMPARE(QFile::exists(path), chosen);
     QCOMPARE(test::StatusLine(*window_), status.arg(dir_->path()));
+    if (!chosen) return;
+    const QByteArray svg = test::ReadBytes(path);
+    QVERIFY(svg.contains("<title>Board Temp (C) \xE2\x80\x93 pass.kss</title>"));
+    QVERIFY(svg.contains(">Board Temp (C)<"));
+    QVERIFY(svg.contains(">pass.kss<"));
   }
 
   void goToFrameWithNothingStored() {

@@ -1,5 +1,9 @@
+#include <tuple>
+
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -12,6 +16,7 @@
 #include "locale/regional_settings.h"
 #include "telemetry/channel_catalogue.h"
 #include "ui/channel_chart_model.h"
+#include "ui/fitted_label.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
@@ -53,6 +58,11 @@ class MainWindowTest : public QObject {
     QVERIFY(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
+    // The icon the package installs, drawn from the program's own copy.
+    QVERIFY(!window->windowIcon().isNull());
+    const QImage icon = window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(icon, QIcon(QStringLiteral(TAVIN1_PACKAGE_ICON)).pixmap(QSize(32, 32)).toImage());
 
     QCOMPARE(window->Session().Store().RecordCount(), 0);
     int units = 0;
@@ -180,18 +190,22 @@ class MainWindowTest : public QObject {
 
   void menus() {
     auto window = NewWindow();
-    const QList<QPair<QString, QString>> items = {
-        {"MenuFileOpen", "Open Kissfile"},
-        {"MenuFileExit", "Exit"},
-        {"WriteCSVFile", "Write CSV File"},
-        {"WriteTLMFile", "Write TLM File"},
-        {"MnuWriteHexFile", "Write HEX File (upload mission website)"},
-        {"MnuInfo", "&Info"},
+    // With a mnemonic each; the captions read as they always did.
+    const QList<std::tuple<QString, QString, QString>> items = {
+        {"MenuFileOpen", "&Open Kissfile", "Open Kissfile"},
+        {"MenuFileExit", "E&xit", "Exit"},
+        {"WriteCSVFile", "Write &CSV File", "Write CSV File"},
+        {"WriteTLMFile", "Write &TLM File", "Write TLM File"},
+        {"MnuWriteHexFile", "Write &HEX File (upload mission website)", "Write HEX File (upload mission website)"},
+        {"MenuLiveConnect", "&Connect to TNC\u2026", "Connect to TNC\u2026"},
+        {"MenuLiveDisconnect", "&Disconnect", "Disconnect"},
+        {"MnuInfo", "&Info", "Info"},
     };
-    for (const auto& [name, text] : items) {
+    for (const auto& [name, text, caption] : items) {
       QAction* action = window->findChild<QAction*>(name);
       QVERIFY2(action != nullptr, qPrintable(name));
       QCOMPARE(action->text(), text);
+      QCOMPARE(action->iconText(), caption);
     }
     // Mnemonics for Alt; the captions read as they always did.
     QCOMPARE(test::Control<QMenu>(*window, object_names::kFileMenu)->title(), QStringLiteral("&File"));
@@ -481,6 +495,38 @@ class MainWindowTest : public QObject {
     QVERIFY2(box->fontMetrics().horizontalAdvance(counter) <= room,
              qPrintable(QStringLiteral("%1 px of text in %2 px").arg(box->fontMetrics().horizontalAdvance(counter)).arg(room)));
     QVERIFY(box->font().pointSizeF() >= 6);
+  }
+
+  // An uptime of weeks or years still shows whole, in narrower or smaller
+  // letters, and whole in the tool tip.
+  void uptimeShowsWholeText_data() {
+    QTest::addColumn<quint32>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a day") << quint32(90061) << QStringLiteral("up: 90061 -> 1d 01:01:01");
+    QTest::newRow("15 days, seen cut") << quint32(1342651) << QStringLiteral("up: 1342651 -> 15d 12:57:31");
+    QTest::newRow("a live frame's 23578 days") << quint32(2037145426)
+                                              << QStringLiteral("up: 2037145426 -> 23578d 01:43:46");
+    QTest::newRow("the largest count") << quint32(4294967295) << QStringLiteral("up: 4294967295 -> 49710d 06:28:15");
+  }
+  void uptimeShowsWholeText() {
+    QFETCH(quint32, seconds);
+    QFETCH(QString, text);
+    std::vector<test::LoggedFrame> frames = test::MinuteFrames(1);
+    frames.front().frame.SetUptime(seconds);
+    auto window = NewWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->LoadLogs({WriteLog(QStringLiteral("a.kss"), frames)});
+
+    auto* label = test::Control<FittedLabel>(*window, object_names::kUptime);
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->ShownText(), text);
+    QVERIFY(label->ShownFont().pointSizeF() >= kMinimumFittedPointSize);
+    const int width = QFontMetrics(label->ShownFont()).horizontalAdvance(text);
+    QVERIFY2(width <= label->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px of text in %2 px").arg(width).arg(label->contentsRect().width())));
+    QCOMPARE(label->ToolTipText(), text);
   }
 
   void infoWindow() {

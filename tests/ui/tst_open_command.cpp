@@ -65,17 +65,7 @@ std::unique_ptr<QMimeData> UrlData(const QList<QUrl>& urls) {
   return data;
 }
 
-// Answers the modal window of type T that is up, as a person would, for as
-// long as one is up. Stops when the returned timer is destroyed.
-template <typename T>
-std::unique_ptr<QTimer> AnswerModal(std::function<void(T*)> answer) {
-  auto timer = std::make_unique<QTimer>();
-  QObject::connect(timer.get(), &QTimer::timeout, [answer] {
-    if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) answer(modal);
-  });
-  timer->start(10);
-  return timer;
-}
+using test::AnswerModal;
 
 // Drops `paths` on the window as a file manager does: enter, then drop.
 // Returns whether the window took the drop.
@@ -282,7 +272,9 @@ class OpenCommandTest : public QObject {
     }
 
     QCOMPARE(window->Session().Store().RecordCount(), 0);
-    QCOMPARE(StatusLine(*window), how == QStringLiteral("too many") ? full : empty);
+    QCOMPARE(StatusLine(*window), how == QStringLiteral("too many")
+                                      ? full
+                                      : empty + QStringLiteral(" (no telemetry frames in 1 of 1 log; hover for details)"));
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 0"));
     QCOMPARE(test::FrameScrollBar(*window)->value(), 1);
     QVERIFY(AllBoxesEmpty(*window));
@@ -538,33 +530,48 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->Chart().RowCount(), 1000);
   }
 
-  // A text too long for the status line keeps its start and its end, and
-  // the tool tip tells it whole before the load report.
+  // A text too long for the status line keeps its start, the file's name
+  // and the whole message after it: the folders give way, not the reason.
+  // The tool tip tells it whole before the load report.
   void statusLineLongTexts_data() {
     QTest::addColumn<int>("folderLength");
-    QTest::addColumn<bool>("thenExport");
+    QTest::addColumn<QString>("how");  // "load", "export", "failed export" or "a log missing"
     QTest::addColumn<bool>("elided");
-    QTest::newRow("short path after a load") << 3 << false << false;
-    QTest::newRow("long path after a load") << 200 << false << true;
-    QTest::newRow("long export message") << 200 << true << true;
+    QTest::addColumn<QString>("kept");  // the end of the message, shown whole
+    QTest::newRow("short path after a load") << 3 << "load" << false << "pass.kss";
+    QTest::newRow("long path after a load") << 200 << "load" << true << "/pass.kss";
+    QTest::newRow("long export message") << 200 << "export" << true << "/pass.tlm has been written";
+    QTest::newRow("long path, the reason of a failed export")
+        << 200 << "failed export" << true << "/pass.tlm has not been written: " + Reason(EISDIR);
+    QTest::newRow("long path, a log not read")
+        << 200 << "a log missing" << true << "/pass.kss (1 of 2 logs read; hover for details)";
   }
 
   void statusLineLongTexts() {
     QFETCH(int, folderLength);
-    QFETCH(bool, thenExport);
+    QFETCH(QString, how);
     QFETCH(bool, elided);
+    QFETCH(QString, kept);
     const QString folder = dir_->filePath(QString(folderLength, u'd'));
     QVERIFY(QDir().mkdir(folder));
     const QString path = test::WriteLogIn(folder, QStringLiteral("pass.kss"), test::MinuteFrames(2));
+    const QString missing = folder + QStringLiteral("/missing.kss");
     auto window = NewWindow();
     test::ScriptedUser user(*window);
-    user.WillChoose({path});
+    user.WillChoose(how == QStringLiteral("a log missing") ? QStringList{path, missing} : QStringList{path});
     TriggerOpen(*window);
-    const QString report = path + QStringLiteral(": 2 telemetry frames decoded, 2 timestamp records, 1 pieces ignored");
+    QString report = path + QStringLiteral(": 2 telemetry frames decoded, 2 timestamp records, 1 pieces ignored");
     QString message = path;
-    if (thenExport) {
+    if (how == QStringLiteral("a log missing")) {
+      report = missing + QStringLiteral(": could not be read: ") + Reason(ENOENT) + u'\n' + report;
+      message = path + QStringLiteral(" (1 of 2 logs read; hover for details)");
+    }
+    if (how.endsWith(QStringLiteral("export"))) {
+      const QString tlm = path.chopped(4) + QStringLiteral(".tlm");
+      if (how == QStringLiteral("failed export")) QVERIFY(QDir().mkdir(tlm));
       test::Trigger(*window, object_names::kWriteTlmAction);
-      message = path.chopped(4) + QStringLiteral(".tlm has been written");
+      message = how == QStringLiteral("export") ? tlm + QStringLiteral(" has been written")
+                                                : tlm + QStringLiteral(" has not been written: ") + Reason(EISDIR);
     }
 
     auto* status = qobject_cast<tavin1::StatusLineEdit*>(test::StatusLineBox(*window));
@@ -573,13 +580,56 @@ class OpenCommandTest : public QObject {
     QCOMPARE(status->toolTip(), message + u'\n' + report);
     const QString shown = status->ShownText();
     QVERIFY(status->fontMetrics().horizontalAdvance(shown) <= status->width());
+    QVERIFY2(shown.endsWith(kept), qPrintable(shown));
     if (!elided) {
       QCOMPARE(shown, message);
       return;
     }
     QVERIFY(shown.contains(QChar(0x2026)));
     QCOMPARE(shown.left(5), message.left(5));
-    QCOMPARE(shown.right(8), message.right(8));
+  }
+
+  // Logs that gave nothing are counted in the line itself, not only in the
+  // tool tip: a short load must not pass for the whole selection.
+  void statusLineCountsLogsNotRead_data() {
+    QTest::addColumn<QStringList>("kinds");  // read in this order; the last one names the line
+    QTest::addColumn<QString>("note");
+    QTest::newRow("all read") << QStringList{"log", "log"} << "";
+    QTest::newRow("one of three missing") << QStringList{"log", "missing", "log"}
+                                          << " (2 of 3 logs read; hover for details)";
+    QTest::newRow("a named pipe") << QStringList{"pipe", "log"} << " (1 of 2 logs read; hover for details)";
+    QTest::newRow("a folder") << QStringList{"folder", "log"} << " (1 of 2 logs read; hover for details)";
+    QTest::newRow("the only log missing") << QStringList{"missing"} << " (0 of 1 log read; hover for details)";
+    QTest::newRow("a log without telemetry") << QStringList{"empty", "log"}
+                                             << " (no telemetry frames in 1 of 2 logs; hover for details)";
+    QTest::newRow("missing and without telemetry")
+        << QStringList{"missing", "empty", "log"}
+        << " (2 of 3 logs read, no telemetry frames in 1; hover for details)";
+    QTest::newRow("a full store and a log missing")
+        << QStringList{"missing", "1100 frames"}
+        << " (1000 frames shown, 100 more not stored; 1 of 2 logs read; hover for details)";
+  }
+
+  void statusLineCountsLogsNotRead() {
+    QFETCH(QStringList, kinds);
+    QFETCH(QString, note);
+    QStringList paths;
+    for (const QString& kind : kinds) {
+      const QString path = dir_->filePath(QStringLiteral("%1-%2.kss").arg(paths.size()).arg(kind.section(u' ', -1)));
+      if (kind == QStringLiteral("log")) WriteLog(QFileInfo(path).fileName(), test::MinuteFrames(2));
+      if (kind == QStringLiteral("1100 frames")) WriteLog(QFileInfo(path).fileName(), test::MinuteFrames(1100));
+      if (kind == QStringLiteral("empty")) QVERIFY(test::WriteBytes(path, {}));
+      if (kind == QStringLiteral("folder")) QVERIFY(QDir().mkdir(path));
+      if (kind == QStringLiteral("pipe")) QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+      paths.append(path);
+    }
+    auto window = NewWindow();
+    test::ScriptedUser user(*window);
+    user.WillChoose(paths);
+    TriggerOpen(*window);
+    QCOMPARE(StatusLine(*window), paths.last() + note);
+    QCOMPARE(StatusToolTip(*window).section(u'\n', 0, 0), paths.last() + note);
+    QCOMPARE(StatusToolTip(*window).count(u'\n'), kinds.size());
   }
 
   void dragEnter_data() {
@@ -712,9 +762,10 @@ class OpenCommandTest : public QObject {
     QCOMPARE(window->Selection().Items(), QStringList({empty, pipe, folder, missing, odd}));
     QCOMPARE(window->CurrentInputFile(), odd);
     QCOMPARE(FrameCounter(*window), QStringLiteral("#1 / 2"));
-    QCOMPARE(StatusLine(*window), odd);
+    const QString note = QStringLiteral(" (2 of 5 logs read, no telemetry frames in 1; hover for details)");
+    QCOMPARE(StatusLine(*window), odd + note);
     QCOMPARE(StatusToolTip(*window),
-             QStringList({odd, empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
+             QStringList({odd + note, empty + QStringLiteral(": 0 telemetry frames decoded, 0 timestamp records, 0 pieces ignored"),
                           pipe + QStringLiteral(": could not be read: Is a named pipe, not a log file"),
                           folder + QStringLiteral(": could not be read: ") + Reason(EISDIR),
                           missing + QStringLiteral(": could not be read: ") + Reason(ENOENT),

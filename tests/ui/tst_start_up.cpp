@@ -1,6 +1,8 @@
 // Start-up of an installed window: logs named on the command line, where
 // conf.ini is found, where pictures go, the remembered log folder.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -212,7 +214,13 @@ class StartUpTest : public QObject {
     for (const QList<QVariant>& signal : started) startedOrder.append(signal.at(0).toString());
     QCOMPARE(startedOrder, expectedOrder);
     QCOMPARE(window->Selection().Items(), expectedOrder);
-    QCOMPARE(StatusLine(*window), expectedOrder.last());
+    // Logs not read are counted in the line itself.
+    const auto missing = std::count_if(report.begin(), report.end(),
+                                       [](const QString& line) { return line.endsWith(QStringLiteral(":missing")); });
+    const QString note = QStringLiteral(" (%1 of %2 logs read; hover for details)")
+                             .arg(report.size() - missing)
+                             .arg(report.size());
+    QCOMPARE(StatusLine(*window), expectedOrder.last() + (missing > 0 ? note : QString()));
     QCOMPARE(FrameCounter(*window), counter);
     QStringList expectedReport;
     for (const QString& line : report) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include <QAction>
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "telemetry/time_conversions.h"
 #include "tools/log_generator.h"
@@ -148,6 +151,18 @@ inline QString WriteLogIn(const QString& folder, const QString& name, const std:
   const QString path = folder + u'/' + name;
   if (!WriteBytes(path, KissLog(frames))) qWarning("cannot write %s", qPrintable(path));
   return path;
+}
+
+// Answers the modal window of type T that is up, as a person would, for as
+// long as one is up. Stops when the returned timer is destroyed.
+template <typename T>
+std::unique_ptr<QTimer> AnswerModal(std::function<void(T*)> answer) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [answer] {
+    if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) answer(modal);
+  });
+  timer->start(10);
+  return timer;
 }
 
 }  // namespace tavin1::test
