@@ -115,8 +115,11 @@ QMargins ScreenFit::FrameMargins() const {
   const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
   // Before the window manager has framed the window its frame is unknown;
-  // a title bar is reckoned with rather than nothing.
-  if (margins.isNull()) {
+  // a title bar is reckoned with rather than nothing. While it frames it the
+  // frame may for a moment be smaller than the window: unknown as well.
+  const bool known = !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 &&
+                     margins.bottom() >= 0;
+  if (!known) {
     return QMargins(0, window_.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window_), 0, 0);
   }
   return margins;
@@ -135,7 +138,8 @@ void ScreenFit::PlaceOnScreen() {
   outer.moveTop(std::max(outer.top(), available.top()));
   // A window not framed yet is placed by its own corner, which the frame to
   // come will grow around.
-  const bool framed = window_.frameGeometry() != window_.geometry();
+  const bool framed = window_.frameGeometry().contains(window_.geometry()) &&
+                      window_.frameGeometry() != window_.geometry();
   window_.move(framed ? outer.topLeft() : outer.topLeft() + QPoint(frame.left(), frame.top()));
 }
 

@@ -21,7 +21,7 @@ class WindowUnderWmTest : public QObject {
     QTemporaryDir dir;
     auto window = test::NewWindowIn(dir.path());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), 20000));
     // The manager frames the window when it maps it.
     QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry() != window->geometry(), 10000);
     const QRect available = window->screen()->availableGeometry();

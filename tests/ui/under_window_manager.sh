@@ -25,8 +25,22 @@ if [ ! -s "$work/display" ]; then
 fi
 DISPLAY=:$(tr -d '\n' <"$work/display")
 export DISPLAY
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# openbox runs the start-up command once it manages the screen: a window
+# mapped before that would be framed late, or not at all.
+openbox --sm-disable --startup "touch $work/managing" >"$work/openbox.log" 2>&1 &
 wm=$!
+i=0
+while [ ! -e "$work/managing" ] && [ $i -lt 300 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+if [ ! -e "$work/managing" ]; then
+  echo "openbox did not start:"
+  cat "$work/openbox.log"
+  kill $wm $xvfb 2>/dev/null
+  rm -rf "$work"
+  exit 1
+fi
 QT_QPA_PLATFORM=xcb "$@"
 status=$?
 kill $wm $xvfb 2>/dev/null
