@@ -177,8 +177,9 @@ if grep -E '^[EW]: ' <<<"$lintian_out"; then
   fail "lintian shows tags above info"
 fi
 # A hardening tag lintian gets wrong is overridden in debian/ with the reason
-# (shown above as O:); any other fails.
-if grep -i '^[^O].*hardening' <<<"$lintian_out"; then
+# (shown above as O:, or as an unused override when the code of the day
+# gives lintian nothing to get wrong); any other fails.
+if grep -i '^[^O].*hardening' <<<"$lintian_out" | grep -v 'unused-override'; then
   fail "lintian shows a hardening tag"
 fi
 
