@@ -9,6 +9,9 @@ namespace tavin1 {
 // program lives in a folder its user cannot write (/usr/bin), so each has a
 // place in the user's home as well.
 
+// ~/.config/tavin1-decoder/ (or under $XDG_CONFIG_HOME), with "/".
+QString UserConfigFolder();
+
 // The user's own conf.ini: ~/.config/tavin1-decoder/conf.ini (or under
 // $XDG_CONFIG_HOME).
 QString UserConfIniPath();
