@@ -71,6 +71,8 @@ void SendPass(int server) {
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 constexpr int kQueuedFrames = 10'000;
+// Wire() repeats its frames after 200; a repeated frame is queued once.
+constexpr int kDistinctPassFrames = 200;
 
 tavin1::ShareSettings BenchStation(const QString& url) {
   tavin1::ShareSettings settings;
@@ -144,7 +146,7 @@ int main(int argc, char* argv[]) {
     if (shown < kFrames) return false;
     if (sharing == nullptr) return true;
     const tavin1::ShareKeeper::Status& status = sharing->Keeper().CurrentStatus();
-    return status.waiting == 0 && status.shared >= kQueuedFrames + kFrames;
+    return status.waiting == 0 && status.shared >= kQueuedFrames + kDistinctPassFrames;
   };
 
   std::vector<double> latencies;
@@ -170,12 +172,14 @@ int main(int argc, char* argv[]) {
 
   // Responsiveness: how late a 10 ms timer fires while frames come in.
   double worstTimerDelay = 0;
+  std::vector<double> timerDelays;
   auto lastTick = Clock::now();
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const auto now = Clock::now();
-    worstTimerDelay = std::max(worstTimerDelay, Ms(now - lastTick) - 10.0);
+    timerDelays.push_back(Ms(now - lastTick) - 10.0);
+    worstTimerDelay = std::max(worstTimerDelay, timerDelays.back());
     lastTick = now;
   });
   ticker.start(10);
@@ -208,11 +212,17 @@ int main(int argc, char* argv[]) {
   std::printf("frames shown: %zu of %d\n", latencies.size(), kFrames);
   std::printf("sent to painted: median %.1f ms, 95th percentile %.1f ms, worst %.1f ms\n", at(0.5), at(0.95),
               sorted.back());
-  std::printf("worst lateness of a 10 ms timer in the window: %.1f ms\n", worstTimerDelay);
+  std::sort(timerDelays.begin(), timerDelays.end());
+  const auto delayAt = [&](double q) {
+    return timerDelays.empty() ? 0.0 : timerDelays[static_cast<std::size_t>(q * static_cast<double>(timerDelays.size() - 1))];
+  };
+  std::printf("worst lateness of a 10 ms timer in the window: %.1f ms (99th percentile %.1f ms, %zu ticks)\n",
+              worstTimerDelay, delayAt(0.99), timerDelays.size());
   if (sharing != nullptr) {
     const tavin1::ShareKeeper::Status& status = sharing->Keeper().CurrentStatus();
-    std::printf("shared: %lld (%d queued before the pass, %d of the pass), waiting %lld\n",
-                static_cast<long long>(status.shared), kQueuedFrames, kFrames, static_cast<long long>(status.waiting));
+    std::printf("shared: %lld (%d queued before the pass, %d distinct frames of the pass), waiting %lld\n",
+                static_cast<long long>(status.shared), kQueuedFrames, kDistinctPassFrames,
+                static_cast<long long>(status.waiting));
     if (drained != Clock::time_point{}) {
       const double seconds = Ms(drained - started) / 1000.0;
       std::printf("queue drained after %.1f s: %.0f frames/s\n", seconds, static_cast<double>(status.shared) / seconds);
