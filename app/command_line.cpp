@@ -152,7 +152,7 @@ StartOptions ParseStartOptions(const QStringList& arguments, const QString& curr
   };
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& arg = arguments[i];
-    // --connect X, --connect=X and the same for --record-dir and --archive.
+    // --connect X, --connect=X and the same for every option with a value.
     QString valueOption;
     QString value;
     for (const QString& name : {QStringLiteral("--connect"), QStringLiteral("--record-dir"), QStringLiteral("--archive"),

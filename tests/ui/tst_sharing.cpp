@@ -303,6 +303,23 @@ class SharingTest : public QObject {
     (void)sharing;
   }
 
+  // A server that cannot be reached: the frames wait, and the status line
+  // says why in words.
+  void unreachableServerIsNamedInTheStatusLine() {
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/sids/").arg(probe.serverPort());
+    probe.close();
+    MainWindow window(test::PinnedRegion(), folder_.path());
+    new ShareFeatures(window, Station({{url, {}}}));
+    window.OpenLogFiles({test::WriteLogIn(folder_.path(), QStringLiteral("unreached.kss"), test::MinuteFrames(3))});
+    object_names::Find<QAction>(window, object_names::kShareLogsAction)->trigger();
+    const QString status = QStringLiteral("Sharing 3 telemetry frames of 1 log: 3 to send, 0 already shared, 0 refused "
+                                          "before; shared 0, waiting 3; %1: Connection refused")
+                               .arg(url);
+    QVERIFY2(QTest::qWaitFor([&] { return StatusText(window) == status; }, kWaitMs), qPrintable(StatusText(window)));
+  }
+
   void sharingOffSharesNothing() {
     SidsTestServer server;
     MainWindow window(test::PinnedRegion(), folder_.path());
