@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QTimer>
@@ -153,6 +157,12 @@ ShareKeeper::ShareKeeper(QObject* parent) : QObject(parent), worker_(std::make_s
   workerContext_ = new QObject;
   workerContext_->moveToThread(&thread_);
   connect(&thread_, &QThread::finished, workerContext_, &QObject::deleteLater);
+  // Qt's thread priorities do nothing for Linux's normal scheduling; a nice
+  // value for this thread alone lets the window's thread go first when the
+  // cores are busy (draining a long queue keeps this one busy for seconds).
+  connect(
+      &thread_, &QThread::started, workerContext_,
+      [] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10); }, Qt::DirectConnection);
   thread_.setObjectName(QStringLiteral("share"));
   thread_.start(QThread::LowPriority);
 }
