@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/share_settings.h"
 #include "app/tnc_target.h"
 
 namespace tavin1 {
@@ -20,6 +21,7 @@ struct StartOptions {
   std::optional<TncTarget> connect;  // start connected to this TNC
   QString recordFolder;              // where live logs go; empty: the usual default
   QString archive;                   // the station archive; empty: the usual one
+  std::optional<ShareSettings> share;  // --share and its settings: shared this run, not remembered
 };
 
 inline constexpr int kStartExitOk = 0;

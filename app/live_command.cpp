@@ -122,7 +122,14 @@ QString LiveCommand::StatusText() const {
                 .arg(RecordStore::kCapacity)
                 .arg(earlier);
   }
+  if (!extraStatus_.isEmpty() && !text.isEmpty()) text += QStringLiteral("; ") + extraStatus_;
   return text;
+}
+
+void LiveCommand::SetExtraStatus(const QString& text) {
+  if (text == extraStatus_) return;
+  extraStatus_ = text;
+  if (reception_.Active()) emit StatusChanged(StatusText());
 }
 
 void LiveCommand::DrawChart() {

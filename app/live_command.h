@@ -44,8 +44,11 @@ class LiveCommand final : public QObject {
   bool Active() const { return reception_.Active(); }
   LiveReception& Reception() { return reception_; }
   // The reception's words, and how many earlier frames only the log holds
-  // once the store keeps just the newest.
+  // once the store keeps just the newest, then the extra words.
   QString StatusText() const;
+  // Words another feature adds to the reception's while it runs (sharing's
+  // counts); empty: none.
+  void SetExtraStatus(const QString& text);
 
  signals:
   void StatusChanged(const QString& text);
@@ -79,6 +82,7 @@ class LiveCommand final : public QObject {
   std::uint64_t chartAppended_ = 0;  // the store's Appended() when the chart was drawn
   std::uint64_t shownAppended_ = 0;  // and when the view was refreshed
   bool wasActive_ = false;
+  QString extraStatus_;
 };
 
 }  // namespace tavin1

@@ -16,11 +16,11 @@ const QString kLastLogFolderKey = QStringLiteral("LastLogFolder");
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
+}  // namespace
+
 QString UserConfigFolder() {
   return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) + kProgramName + u'/';
 }
-
-}  // namespace
 
 QSettings RememberedChoices() {
   return QSettings(UserConfigFolder() + kProgramName + QStringLiteral(".conf"), QSettings::IniFormat);

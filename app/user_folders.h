@@ -19,6 +19,9 @@ inline constexpr char kBuildTreeMarker[] = "tavin1-build-tree";
 // `executableFolder` when the program runs in the build tree, else empty.
 QString ProgramFolderRule(const QString& executableFolder);
 
+// ~/.config/tavin1-decoder/ (or under $XDG_CONFIG_HOME), with "/".
+QString UserConfigFolder();
+
 // The user's own conf.ini: ~/.config/tavin1-decoder/conf.ini (or under
 // $XDG_CONFIG_HOME).
 QString UserConfIniPath();

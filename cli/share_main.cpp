@@ -157,31 +157,12 @@ std::optional<int> LoadServers(const Arguments& args, std::vector<ShareServer>& 
     TokenFile parsed = ParseTokenFile(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (!parsed.problem.empty()) return UsageError(PrintableName(*args.tokenFile) + ": " + parsed.problem);
     tokens = std::move(parsed.tokens);
-    // One token for several servers would hand one server's key to the others.
-    if (tokens.count("") != 0 && args.urls.size() > 1) {
-      return UsageError(PrintableName(*args.tokenFile) +
-                        ": a token without its server; with several --url give lines \"URL TOKEN\"");
-    }
   }
-  for (const std::string& given : args.urls) {
-    ShareServer server{NormalizedServerUrl(given), {}};
-    if (auto token = tokens.find(server.url); token != tokens.end()) {
-      server.token = token->second;
-    } else if (auto any = tokens.find(""); any != tokens.end()) {
-      server.token = any->second;
-    }
-    if (std::string problem = ServerUrlProblem(given, !server.token.empty()); !problem.empty()) {
-      return UsageError(problem);
-    }
-    bool twice = false;
-    for (const ShareServer& other : servers) twice = twice || other.url == server.url;
-    if (!twice) servers.push_back(std::move(server));
+  ServerList list = ServersWithTokens(args.urls, tokens, "--url");
+  if (!list.problem.empty()) {
+    return UsageError(list.aboutTokenFile ? PrintableName(*args.tokenFile) + ": " + list.problem : list.problem);
   }
-  for (const auto& [url, token] : tokens) {
-    bool used = url.empty();
-    for (const ShareServer& server : servers) used = used || server.url == url;
-    if (!used) return UsageError(PrintableName(*args.tokenFile) + ": a token for " + PrintableName(url) + ", which no --url names");
-  }
+  servers = std::move(list.servers);
   return std::nullopt;
 }
 

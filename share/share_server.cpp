@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "export/export_result.h"
 #include "share/message_text.h"
 
 namespace tavin1 {
@@ -90,6 +91,40 @@ TokenFile ParseTokenFile(std::string_view text) {
   }
   if (file.tokens.empty()) file.problem = "no token in the file.";
   return file;
+}
+
+ServerList ServersWithTokens(const std::vector<std::string>& urls, const std::map<std::string, std::string>& tokens,
+                             std::string_view option) {
+  ServerList list;
+  const auto fail = [&list](std::string problem, bool aboutTokenFile) {
+    list.servers.clear();
+    list.problem = std::move(problem);
+    list.aboutTokenFile = aboutTokenFile;
+    return list;
+  };
+  if (tokens.count("") != 0 && urls.size() > 1) {
+    return fail("a token without its server; with several " + std::string(option) + " give lines \"URL TOKEN\"", true);
+  }
+  for (const std::string& given : urls) {
+    ShareServer server{NormalizedServerUrl(given), {}};
+    if (auto token = tokens.find(server.url); token != tokens.end()) {
+      server.token = token->second;
+    } else if (auto any = tokens.find(""); any != tokens.end()) {
+      server.token = any->second;
+    }
+    if (std::string problem = ServerUrlProblem(given, !server.token.empty()); !problem.empty()) {
+      return fail(std::move(problem), false);
+    }
+    bool twice = false;
+    for (const ShareServer& other : list.servers) twice = twice || other.url == server.url;
+    if (!twice) list.servers.push_back(std::move(server));
+  }
+  for (const auto& [url, token] : tokens) {
+    bool used = url.empty();
+    for (const ShareServer& server : list.servers) used = used || server.url == url;
+    if (!used) return fail("a token for " + PrintableName(url) + ", which no " + std::string(option) + " names", true);
+  }
+  return list;
 }
 
 }  // namespace tavin1

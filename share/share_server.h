@@ -39,4 +39,18 @@ struct TokenFile {
 };
 TokenFile ParseTokenFile(std::string_view text);
 
+// The servers at `urls` (each checked, duplicates made one), with their
+// tokens from `tokens` (ParseTokenFile's; may be empty). A token without a
+// URL goes to every server, so it is refused with several servers: it would
+// hand one server's key to the others. `option` names the URL option in the
+// messages ("--url"). The problem is empty when the servers can be used;
+// `aboutTokenFile` says whether it is a problem of the token file.
+struct ServerList {
+  std::vector<ShareServer> servers;
+  std::string problem;
+  bool aboutTokenFile = false;
+};
+ServerList ServersWithTokens(const std::vector<std::string>& urls, const std::map<std::string, std::string>& tokens,
+                             std::string_view option);
+
 }  // namespace tavin1

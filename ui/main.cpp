@@ -16,6 +16,7 @@
 #include "ui/archive_features.h"
 #include "ui/main_window.h"
 #include "ui/object_names.h"
+#include "ui/share_features.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
                             tavin1::ProgramFolderRule(QCoreApplication::applicationDirPath()));
   window.SetRecordFolder(options.recordFolder);
   new tavin1::ArchiveFeatures(window, tavin1::WindowArchivePath(options.archive));  // owned by the window
+  new tavin1::ShareFeatures(window, options.share);                                 // owned by the window
   // No one is there to close a message box: a script gets the text and a
   // failure instead of a window that never ends.
   bool messageShown = false;

@@ -47,6 +47,8 @@ inline const QString kArchiveAddAction = QStringLiteral("MenuFileArchiveAdd");
 inline const QString kArchiveAutomaticAction = QStringLiteral("MenuFileArchiveAutomatic");
 inline const QString kViewMenu = QStringLiteral("MnuView");
 inline const QString kHistoryAction = QStringLiteral("MenuViewHistory");
+inline const QString kShareAction = QStringLiteral("MenuLiveSharing");
+inline const QString kShareLogsAction = QStringLiteral("MenuShareLogs");
 
 // The three controls of each channel, numbered by channel (0 to 67).
 inline QString ChannelOption(int channel) { return QStringLiteral("Option1_%1").arg(channel); }
@@ -63,6 +65,20 @@ inline const QString kDeviceBox = QStringLiteral("ComboDevice");
 inline const QString kSpeedBox = QStringLiteral("ComboSpeed");
 inline const QString kRecordFolderBox = QStringLiteral("TextRecordFolder");
 inline const QString kRecordFolderButton = QStringLiteral("CommandRecordFolder");
+
+// Sharing dialog (Live > "Sharing…").
+inline const QString kShareDialog = QStringLiteral("SharingDialog");
+inline const QString kShareOnBox = QStringLiteral("CheckShare");
+inline const QString kShareCallSignBox = QStringLiteral("TextShareCallSign");
+inline const QString kShareLocationBox = QStringLiteral("TextShareLocation");
+inline const QString kShareNoradBox = QStringLiteral("TextShareNorad");
+// One row per server: its address, then its token (shown as dots).
+inline const QString kShareServerGrid = QStringLiteral("GridShareServers");
+inline const QString kShareAddSatnogsButton = QStringLiteral("CommandShareAddSatnogs");
+inline const QString kShareAddServerButton = QStringLiteral("CommandShareAddServer");
+inline const QString kShareRemoveServerButton = QStringLiteral("CommandShareRemoveServer");
+inline const QString kShareProblem = QStringLiteral("LabelShareProblem");
+inline const QString kShareRefusedList = QStringLiteral("ListShareRefused");
 
 // Info window.
 inline const QString kInfoWindow = QStringLiteral("Info");

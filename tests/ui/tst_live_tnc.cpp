@@ -7,9 +7,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 
 #include "app/live_command.h"
+#include "share/sids_form.h"
 #include "tests/app/live_test_support.h"
+#include "tools/sids_stub/sids_test_server.h"
+#include "ui/share_features.h"
 #include "ui_test_support.h"
 
 namespace tavin1 {
@@ -230,6 +234,15 @@ class LiveTncTest : public QObject {
     MainWindow window(test::PinnedRegion(), folder_.path());
     window.SetRecordFolder(folder_.path());
     window.Live().Reception().SetRetryInterval(200);
+    // Every telemetry frame received goes on to a telemetry server.
+    testing::SidsTestServer telemetryServer;
+    ShareSettings sharing;
+    sharing.on = true;
+    sharing.callSign = QStringLiteral("DL1ABC-2");
+    sharing.location = QStringLiteral("50.12,8.25");
+    sharing.noradId = QStringLiteral("99999");
+    sharing.servers = {{telemetryServer.Url(), {}}};
+    new ShareFeatures(window, sharing);
     window.show();
     const LiveReception& reception = window.Live().Reception();
     TncTarget target;
@@ -284,6 +297,36 @@ class LiveTncTest : public QObject {
     QCOMPARE(telemetry.size(), sentInfos.size());
     for (std::size_t i = 0; i < telemetry.size(); ++i) {
       QCOMPARE(Bytes(telemetry[i].begin() + 17, telemetry[i].end()), sentInfos[i]);
+    }
+
+    // The server got each telemetry frame byte for byte as Dire Wolf sent
+    // it (without the KISS command byte), under its recorded receive time.
+    std::vector<Bytes> sentByDireWolf;
+    KissStreamSplitter splitter;
+    const QByteArray wire = listener.Bytes();
+    splitter.Feed(std::span(reinterpret_cast<const std::uint8_t*>(wire.constData()), static_cast<std::size_t>(wire.size())),
+                  [&](std::span<const std::uint8_t> frame) {
+                    if (frame.size() == 149) sentByDireWolf.emplace_back(frame.begin() + 1, frame.end());
+                  });
+    QCOMPARE(sentByDireWolf.size(), std::size_t(8));
+    QVERIFY(QTest::qWaitFor([&] { return telemetryServer.RequestCount() >= 8; }, kWaitMs));
+    std::map<QString, QString> shared;  // frame field -> timestamp field
+    for (const testing::SidsTestServer::Request& request : telemetryServer.Requests()) {
+      shared[request.Field(QStringLiteral("frame"))] = request.Field(QStringLiteral("timestamp"));
+    }
+    QCOMPARE(shared.size(), std::size_t(8));
+    std::vector<std::string> telemetryTimes;
+    for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+      if (frames.frames[i].size() == 149) telemetryTimes.push_back(frames.times[i]);
+    }
+    for (std::size_t i = 0; i < sentByDireWolf.size(); ++i) {
+      const QString hex = QString::fromStdString(FrameHex(sentByDireWolf[i]));
+      QVERIFY2(shared.count(hex) == 1, qPrintable(hex));
+      QCOMPARE(QByteArray::fromHex(hex.toLatin1()),
+               QByteArray(reinterpret_cast<const char*>(sentByDireWolf[i].data()), qsizetype(sentByDireWolf[i].size())));
+      QString time = QString::fromStdString(telemetryTimes[i]);
+      time[10] = u'T';
+      QCOMPARE(shared[hex], time + QStringLiteral(".000Z"));
     }
 
     // tavin1-csv reads the recorded log as it reads the same frames logged

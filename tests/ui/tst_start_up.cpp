@@ -141,6 +141,90 @@ class StartUpTest : public QObject {
     QCOMPARE(options.error, error);
   }
 
+  // --share and its settings: a usage error names what is wrong, as the
+  // Sharing dialog does; a token comes from a file only.
+  void shareOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("tokenFile");  // written to tokens.txt first; empty: none
+    QTest::addColumn<QStringList>("servers");  // "URL TOKEN" each
+    QTest::addColumn<QString>("error");        // without "tavin1-decoder: " and the pointer to --help
+
+    const QStringList station{"--station", "DL1ABC-2", "--location", "50.12,8.25", "--norad", "99999"};
+    const QString satnogs = QStringLiteral("https://db.satnogs.org/api/telemetry/");
+    QTest::newRow("none") << QStringList{"--connect", "localhost:8001"} << QString() << QStringList() << QString();
+    QTest::newRow("two servers, a token for one")
+        << QStringList{"--connect", "localhost:8001", "--share", satnogs, "--share=http://127.0.0.1:8080/sids",
+                       "--share-token-file", "tokens.txt"} + station
+        << satnogs + " tok-1\n" << QStringList{satnogs + " tok-1", "http://127.0.0.1:8080/sids "} << QString();
+    QTest::newRow("one token for the only server")
+        << QStringList{"--share", satnogs, "--share-token-file=tokens.txt"} + station << "# mine\ntok-9\n"
+        << QStringList{satnogs + " tok-9"} << QString();
+    QTest::newRow("no server") << station << QString() << QStringList() << "no server given (--share)";
+    QTest::newRow("no call sign") << QStringList{"--share", satnogs, "--location", "1,2", "--norad", "1"} << QString()
+                                  << QStringList() << "--share needs the call sign (--station)";
+    QTest::newRow("no location") << QStringList{"--share", satnogs, "--station", "DL1ABC", "--norad", "1"} << QString()
+                                 << QStringList() << "--share needs the location (--location)";
+    QTest::newRow("no catalogue number") << QStringList{"--share", satnogs, "--station", "DL1ABC", "--location", "1,2"}
+                                         << QString() << QStringList()
+                                         << "--share needs the catalogue number (--norad)";
+    QTest::newRow("call sign twice") << QStringList{"--share", satnogs, "--station", "DL1ABC"} + station << QString()
+                                     << QStringList() << "--station given twice";
+    QTest::newRow("location malformed")
+        << QStringList{"--share", satnogs, "--station", "DL1ABC", "--location", "50.12N", "--norad", "99999"}
+        << QString() << QStringList()
+        << "The location \"50.12N\" is not valid: give latitude and longitude in decimal degrees, north and east "
+           "positive, e.g. 50.12,8.25.";
+    QTest::newRow("catalogue number malformed")
+        << QStringList{"--share", satnogs, "--station", "DL1ABC", "--location", "1,2", "--norad", "ISS"} << QString()
+        << QStringList()
+        << "The catalogue number \"ISS\" is not valid: give the satellite's NORAD number, digits only, e.g. 99999.";
+    QTest::newRow("not a web address") << QStringList{"--share", "db.satnogs.org"} + station << QString() << QStringList()
+                                       << "The server address \"db.satnogs.org\" is not valid: give an http or https "
+                                          "URL, e.g. https://db.satnogs.org/api/telemetry/.";
+    QTest::newRow("token over plain http")
+        << QStringList{"--share", "http://sids.example/t", "--share-token-file", "tokens.txt"} + station << "tok-1\n"
+        << QStringList() << "A token is sent over https only: \"http://sids.example/t\" is plain http.";
+    QTest::newRow("one token for two servers")
+        << QStringList{"--share", satnogs, "--share", "https://m.example/t", "--share-token-file", "tokens.txt"} + station
+        << "tok-1\n" << QStringList()
+        << "TOKENS: a token without its server; with several --share give lines \"URL TOKEN\"";
+    QTest::newRow("token file missing")
+        << QStringList{"--share", satnogs, "--share-token-file", "tokens.txt"} + station << QString() << QStringList()
+        << "TOKENS: No such file or directory";
+    QTest::newRow("token file empty value") << QStringList{"--share", satnogs, "--share-token-file="} + station
+                                            << QString() << QStringList() << "--share-token-file needs a file";
+  }
+  void shareOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, tokenFile);
+    QFETCH(QStringList, servers);
+    QFETCH(QString, error);
+    const QString tokens = Dir() + QStringLiteral("/tokens.txt");
+    QFile::remove(tokens);
+    if (!tokenFile.isEmpty()) {
+      QFile file(tokens);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write(tokenFile.toLatin1()) == tokenFile.size());
+    }
+
+    const StartOptions options = ParseStartOptions(arguments, Dir());
+    if (!error.isEmpty()) {
+      error.replace(QStringLiteral("TOKENS"), tokens);
+      QCOMPARE(options.error, QStringLiteral("tavin1-decoder: %1; try 'tavin1-decoder --help'\n").arg(error));
+      QCOMPARE(options.exitCode.value_or(-1), kStartExitUsage);
+      return;
+    }
+    QCOMPARE(options.error, QString());
+    QCOMPARE(options.share.has_value(), !servers.isEmpty());
+    if (!options.share) return;
+    QVERIFY(options.share->on);
+    QCOMPARE(options.share->callSign, QStringLiteral("DL1ABC-2"));
+    QCOMPARE(options.share->location, QStringLiteral("50.12,8.25"));
+    QCOMPARE(options.share->noradId, QStringLiteral("99999"));
+    QStringList given;
+    for (const ShareServerSetting& server : options.share->servers) given.append(server.url + u' ' + server.token);
+    QCOMPARE(given, servers);
+  }
+
   // A script reads the exit status of --quit-after-load: a log named but
   // not read must not pass for done.
   void quitAfterLoadExitStatus_data() {
