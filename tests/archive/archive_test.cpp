@@ -204,41 +204,98 @@ TEST(ArchiveFiles, NewArchiveIsMarkedAsOurs) {
   EXPECT_EQ(testing::QueryInt(path, "PRAGMA user_version"), kArchiveSchemaVersion);
 }
 
-TEST(ArchiveFiles, OlderSchemaIsUpgradedWithItsFramesInTheHistory) {
+// An archive the program wrote in schema version 2 (tests/archive/data: four
+// logs, one of them without receive times, one from a second station giving
+// earlier times for 22 of the frames of another), with its export and stats
+// as that version gave them. Version 1 was the same without `history`.
+struct OldSchemaCase {
+  const char* name;
+  const char* sql;  // what makes the older version out of the file
+  std::int64_t version;
+};
+
+class OlderSchema : public ::testing::TestWithParam<OldSchemaCase> {};
+
+TEST_P(OlderSchema, IsUpgradedInPlaceWithTheSameAnswers) {
+  const std::string data = std::string(TAVIN1_ARCHIVE_TEST_DATA) + "/";
   TempFolder folder;
-  const std::string log = folder.Path("log.kss");
-  testing::WriteBytes(log, LogOf({{"2024-01-01 10:00:00", FrameNumber(1)}, {"2024-01-01 10:00:10", FrameNumber(2)}}));
   const std::string path = folder.Path("old.sqlite");
-  {
-    const auto archive = OpenOrFail(path);
-    ASSERT_FALSE(ImportLogs(*archive, std::vector{log}).archiveFailed);
-  }
-  // What the first schema held: everything but the history table.
-  testing::ExecuteSql(path, "DROP TABLE history; PRAGMA user_version = 1;");
+  std::filesystem::copy_file(data + "archive-v2.sqlite", path);
+  testing::ExecuteSql(path, GetParam().sql);
+  ASSERT_EQ(testing::QueryInt(path, "PRAGMA user_version"), GetParam().version);
 
   const auto archive = OpenOrFail(path);
   ASSERT_TRUE(archive);
-  EXPECT_EQ(testing::QueryInt(path, "PRAGMA user_version"), 2);
+  EXPECT_EQ(testing::QueryInt(path, "PRAGMA user_version"), kArchiveSchemaVersion);
+  EXPECT_EQ(testing::QueryInt(path, "SELECT count(*) FROM sqlite_schema WHERE name IN ('frames', 'history', 'other_sources')"), 0);
+  EXPECT_EQ(ExportText(*archive), ReadFileBytes(data + "archive-v2.export.csv"));
+  EXPECT_EQ(ExportText(*archive, *ParseReceiveTime("2023-11-14 21:15:00"), *ParseReceiveTime("2023-11-14 23:50:00")),
+            ReadFileBytes(data + "archive-v2.range.csv"));
+
+  // The stats as the tool printed them then.
+  const std::optional<ArchiveStats> stats = archive->Stats();
+  ASSERT_TRUE(stats) << archive->Error();
+  std::string printed = "frames: " + std::to_string(stats->frames) + "\nframes without a receive time: " +
+                        std::to_string(stats->untimedFrames) + "\npasses: " + std::to_string(stats->passes) +
+                        "\nfirst received: " + FormatUtc(*stats->first) + " UTC\nlast received: " +
+                        FormatUtc(*stats->last) + " UTC\nsources: " + std::to_string(stats->sources.size()) + "\n";
+  for (const SourceStats& source : stats->sources) {
+    printed += "  log " + source.source.name + (source.source.station.empty() ? "" : ", station " + source.source.station) +
+               ": " + std::to_string(source.frames) + " frames\n";
+  }
+  EXPECT_EQ(printed, ReadFileBytes(data + "archive-v2.stats.txt"));
+
+  // Frames as the hover finds them: one the second station gave earlier
+  // (its time, log and position now), one both gave at the same time, one
+  // only the evening log gave (the first of two in that second).
+  struct Nearest {
+    const char* time;
+    const char* log;
+    std::uint64_t position;
+    std::uint64_t sources;
+  };
   ArchiveHistory history(*archive);
-  std::vector<ChannelColumns> columns;
-  const std::int64_t start = *ParseReceiveTime("2024-01-01 10:00:00");
-  ASSERT_TRUE(history.Columns(std::vector{4}, start, start + 20, 2, columns));
-  EXPECT_EQ(columns[0].columns[0].frames, 1u);
-  EXPECT_EQ(columns[0].columns[1].frames, 1u);
+  for (const Nearest& n : {Nearest{"2023-11-14 21:13:20", "other-station.kss", 1, 2},
+                           Nearest{"2023-11-14 23:55:27", "morning.kss", 40, 2},
+                           Nearest{"2023-11-14 23:50:13", "evening.kss", 29, 1}}) {
+    SCOPED_TRACE(n.time);
+    const std::optional<HistoryFrame> frame = history.Nearest(4, *ParseReceiveTime(n.time));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->receiveText, n.time);
+    EXPECT_EQ(frame->source.name, std::string("/tmp/station-logs/") + n.log);
+    EXPECT_EQ(frame->position, n.position);
+    EXPECT_EQ(frame->sources, n.sources);
+  }
+
+  // It takes new frames and keeps the old ones once.
+  const std::string log = folder.Path("log.kss");
+  testing::WriteBytes(log, LogOf({{"2023-11-15 10:00:00", FrameNumber(1)}}));
+  const LogImportResult added = ImportLogs(*archive, std::vector{log});
+  ASSERT_FALSE(added.archiveFailed) << archive->Error();
+  EXPECT_EQ(added.logs[0].added.added, 1u);
+  EXPECT_EQ(archive->Stats()->frames, 77u);
+  const std::optional<CheckReport> check = archive->Check();
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, OlderSchema,
+                         ::testing::Values(OldSchemaCase{"Version2", "SELECT 1", 2},
+                                           OldSchemaCase{"Version1", "DROP TABLE history; PRAGMA user_version = 1;", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArchiveFiles, NewerSchemaIsRefusedUnchanged) {
   TempFolder folder;
   const std::string path = folder.Path("newer.sqlite");
   ASSERT_TRUE(OpenOrFail(path));
-  testing::ExecuteSql(path, "PRAGMA user_version = 3; PRAGMA wal_checkpoint(TRUNCATE);");
+  testing::ExecuteSql(path, "PRAGMA user_version = 4; PRAGMA wal_checkpoint(TRUNCATE);");
   const std::string before = ReadFileBytes(path);
   for (Archive::Access access : {Archive::Access::ReadWrite, Archive::Access::ReadOnly}) {
     const Archive::Opened opened = Archive::Open(path, access);
     EXPECT_FALSE(opened.archive);
     EXPECT_EQ(opened.error, path +
-                                " was written by a newer version of the Tavin-1 Telemetry Decoder (archive version 3; "
-                                "this version reads up to 2); it was left as it is: update the program to use it");
+                                " was written by a newer version of the Tavin-1 Telemetry Decoder (archive version 4; "
+                                "this version reads up to 3); it was left as it is: update the program to use it");
   }
   EXPECT_EQ(ReadFileBytes(path), before);
 }
