@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "archive/archive.h"
 #include "archive/archive_history.h"
@@ -149,6 +151,151 @@ TEST(ArchiveSources, FramesWithoutReceiveTimeComeFirstAndOnlyWithoutRange) {
   const std::string ranged = ExportText(*archive, ParseIsoUtc("2024-01-01"), ParseIsoUtc("2024-03-01"));
   EXPECT_EQ(ranged.find("\r\n;"), std::string::npos);
   EXPECT_NE(ranged.find("2024-02-01 00:00:00;"), std::string::npos);
+}
+
+// --- Blocks: frames arriving in any order and a few at a time ---
+
+// Frame i of a run two seconds apart; channel 4 holds i, channel 32 (the
+// battery voltage) varies.
+IncomingFrame RunFrame(std::uint32_t i, std::int64_t shift = 0) {
+  TelemetryFrameBuilder builder = FrameNumber(i);
+  builder.Set(30, {static_cast<std::uint8_t>(i)});
+  builder.SetUInt16BE(75, static_cast<std::uint16_t>(3000 + (i * 37) % 900));
+  IncomingFrame frame;
+  std::copy(builder.Array().begin(), builder.Array().end(), frame.bytes.begin());
+  frame.received = 1700000000 + 2 * static_cast<std::int64_t>(i) + shift;
+  frame.receiveText = FormatUtc(*frame.received);
+  frame.position = i + 1;
+  return frame;
+}
+
+struct ArrivalCase {
+  const char* name;
+  std::function<void(Archive&)> add;  // the frames of the run, somehow
+  std::int64_t blocks;  // blocks the frames take
+};
+
+constexpr std::uint32_t kRun = 700;  // more than two blocks
+
+void AddRun(Archive& archive, const char* source, const std::vector<std::uint32_t>& numbers, std::int64_t shift = 0) {
+  std::vector<IncomingFrame> frames;
+  for (const std::uint32_t i : numbers) frames.push_back(RunFrame(i, shift));
+  ASSERT_TRUE(archive.Add({SourceKind::Log, source, ""}, frames)) << archive.Error();
+}
+
+std::vector<std::uint32_t> Numbers(std::uint32_t from, std::uint32_t to, std::uint32_t step = 1) {
+  std::vector<std::uint32_t> numbers;
+  for (std::uint32_t i = from; i < to; i += step) numbers.push_back(i);
+  return numbers;
+}
+
+class FrameArrival : public ::testing::TestWithParam<ArrivalCase> {};
+
+// However the frames came, the archive answers as if they had come at once
+// and in order.
+TEST_P(FrameArrival, AnswersAsIfAddedInOrder) {
+  TempFolder folder;
+  const auto reference = OpenOrFail(folder.Path("reference.sqlite"));
+  AddRun(*reference, "a", Numbers(0, kRun));
+  const std::string path = folder.Path("a.sqlite");
+  const auto archive = OpenOrFail(path);
+  GetParam().add(*archive);
+
+  EXPECT_EQ(archive->Stats()->frames, kRun);
+  EXPECT_EQ(ExportText(*archive), ExportText(*reference));
+  const std::int64_t start = 1700000000;
+  EXPECT_EQ(ExportText(*archive, start + 301, start + 1001), ExportText(*reference, start + 301, start + 1001));
+  ArchiveHistory history(*archive);
+  ArchiveHistory expected(*reference);
+  for (const auto& [from, to, columns] : {std::tuple{start, start + 1400, 7}, std::tuple{start + 333, start + 777, 50}}) {
+    std::vector<ChannelColumns> got;
+    std::vector<ChannelColumns> want;
+    ASSERT_TRUE(history.Columns(std::vector{4, 32}, from, to, columns, got)) << archive->Error();
+    ASSERT_TRUE(expected.Columns(std::vector{4, 32}, from, to, columns, want));
+    for (std::size_t c = 0; c < 2; ++c) {
+      for (int i = 0; i < columns; ++i) {
+        const MinMaxColumn& a = got[c].columns[static_cast<std::size_t>(i)];
+        const MinMaxColumn& b = want[c].columns[static_cast<std::size_t>(i)];
+        EXPECT_EQ(std::tie(a.frames, a.min, a.max), std::tie(b.frames, b.min, b.max)) << "column " << i;
+      }
+    }
+  }
+  for (const std::int64_t time : {start - 50, start + 555, start + 556, start + 5000}) {
+    EXPECT_EQ(history.Nearest(4, time)->received, expected.Nearest(4, time)->received) << time - start;
+  }
+  EXPECT_EQ(archive->Passes(start, start + 2000)->size(), 1u);
+  EXPECT_EQ(testing::QueryInt(path, "SELECT count(*) FROM blocks"), GetParam().blocks);
+  EXPECT_TRUE(archive->Check()->ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FrameArrival,
+    ::testing::Values(
+        ArrivalCase{"OneByOne",  // as live frames come: the newest block takes them on
+                    [](Archive& archive) {
+                      for (std::uint32_t i = 0; i < kRun; ++i) AddRun(archive, "a", {i});
+                    },
+                    3},
+        ArrivalCase{"LaterHalfFirst",
+                    [](Archive& archive) {
+                      AddRun(archive, "a", Numbers(350, kRun));
+                      AddRun(archive, "a", Numbers(0, 350));
+                    },
+                    4},
+        ArrivalCase{"Interleaved",  // two logs of the same hours: blocks overlap in time
+                    [](Archive& archive) {
+                      AddRun(archive, "a", Numbers(0, kRun, 2));
+                      AddRun(archive, "b", Numbers(1, kRun, 2));
+                    },
+                    4},
+        ArrivalCase{"EarlierTimesLater",  // every frame moves to the second source's earlier time
+                    [](Archive& archive) {
+                      AddRun(archive, "late", Numbers(0, kRun), 100000);
+                      AddRun(archive, "a", Numbers(0, 400));
+                      AddRun(archive, "a", Numbers(400, kRun));
+                    },
+                    3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two connections (the window and the tool) adding in turns: each sees the
+// frames the other added, so nothing is stored twice.
+TEST(ArchiveWriters, EachSeesTheOthersFrames) {
+  TempFolder folder;
+  const std::string path = folder.Path("a.sqlite");
+  const auto window = OpenOrFail(path);
+  const auto tool = OpenOrFail(path);
+  struct Step {
+    Archive* archive;
+    std::uint32_t frame;
+    std::int64_t shift;
+    const char* source;
+    AddCounts want;
+  };
+  const std::vector<Step> steps{
+      {window.get(), 1, 0, "live", {1, 0, 0, 0}},
+      {tool.get(), 1, 0, "log", {0, 1, 0, 0}},
+      {window.get(), 2, 0, "live", {1, 0, 0, 0}},
+      {tool.get(), 2, -60, "log", {0, 1, 0, 1}},
+      {window.get(), 2, 0, "live", {0, 0, 1, 0}},
+      {tool.get(), 3, 0, "log", {1, 0, 0, 0}},
+      {window.get(), 3, 0, "live", {0, 1, 0, 0}},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    AddCounts counts;
+    const IncomingFrame frame = RunFrame(step.frame, step.shift);
+    ASSERT_TRUE(step.archive->Add({SourceKind::Log, step.source, ""}, std::span(&frame, 1), &counts));
+    EXPECT_EQ(std::tie(counts.added, counts.newSource, counts.known, counts.earlier),
+              std::tie(step.want.added, step.want.newSource, step.want.known, step.want.earlier));
+  }
+  EXPECT_EQ(window->Stats()->frames, 3u);
+  EXPECT_EQ(tool->Stats()->frames, 3u);
+  const std::optional<HistoryFrame> moved = ArchiveHistory(*window).Nearest(4, *RunFrame(2, -60).received);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->received, *RunFrame(2, -60).received);
+  EXPECT_EQ(moved->source.name, "log");
+  EXPECT_EQ(moved->sources, 2u);
 }
 
 // --- Files that are not ours, schema versions, damage ---
