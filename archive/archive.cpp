@@ -228,7 +228,7 @@ struct Archive::Writer {
 
   void HoldIndex();
   StoredFrame& FrameAt(FrameIndex::Place place);
-  void AddOne(std::int64_t sourceId, const IncomingFrame& frame, AddCounts& counts);
+  void AddOne(std::int64_t sourceId, const IncomingFrame& frame, std::int64_t hash, AddCounts& counts);
   void WriteChanges();
   void PutFrames(std::vector<StoredFrame>& frames);
   std::vector<StoredFrame> ReadBlock(std::uint32_t id);
@@ -311,15 +311,25 @@ StoredFrame& Archive::Writer::FrameAt(FrameIndex::Place place) {
 void Archive::Writer::Add(std::int64_t sourceId, std::span<const IncomingFrame> frames, AddCounts& counts) {
   HoldIndex();
   pending.clear();
+  pending.reserve(frames.size());
   touched.clear();
-  for (const IncomingFrame& frame : frames) AddOne(sourceId, frame, counts);
+  index.Reserve(index.Size() + frames.size());
+  // The index is far larger than the caches: its slots are fetched a few
+  // frames ahead.
+  constexpr std::size_t kAhead = 8;
+  std::vector<std::int64_t> keys(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) keys[i] = FrameHash(frames[i].bytes);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (i + kAhead < frames.size()) index.Prefetch(keys[i + kAhead]);
+    AddOne(sourceId, frames[i], keys[i], counts);
+  }
   WriteChanges();
 }
 
-void Archive::Writer::AddOne(std::int64_t sourceId, const IncomingFrame& frame, AddCounts& counts) {
+void Archive::Writer::AddOne(std::int64_t sourceId, const IncomingFrame& frame, std::int64_t hash, AddCounts& counts) {
   // The key is the hash of the bytes; another frame of the same hash takes
   // the next probe, so the bytes always decide.
-  std::int64_t key = FrameHash(frame.bytes);
+  std::int64_t key = hash;
   FrameIndex::Place place;
   for (;;) {
     const FrameIndex::Place* found = index.Find(key);

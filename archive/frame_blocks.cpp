@@ -61,10 +61,16 @@ EncodedBlock EncodeBlock(std::span<const StoredFrame> frames) {
     } while (length != 0);
     block.texts.insert(block.texts.end(), frame.receiveText.begin(), frame.receiveText.end());
   }
-  // Byte by byte: each byte position of all frames in a run.
+  // Byte by byte: each byte position of all frames in a run; eight
+  // positions at a time, so each frame's bytes are fetched once per eight.
   std::uint8_t* out = block.frames.data();
-  for (std::size_t j = 0; j < kArchiveFrameLength; ++j) {
-    for (std::size_t i = 0; i < count; ++i) *out++ = frames[i].bytes[j];
+  constexpr std::size_t kTile = 8;
+  for (std::size_t j0 = 0; j0 < kArchiveFrameLength; j0 += kTile) {
+    const std::size_t rows = std::min(kTile, kArchiveFrameLength - j0);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* bytes = frames[i].bytes.data() + j0;
+      for (std::size_t r = 0; r < rows; ++r) out[(j0 + r) * count + i] = bytes[r];
+    }
   }
   return block;
 }
@@ -157,6 +163,10 @@ void FrameIndex::Reserve(std::size_t frames) {
 }
 
 void FrameIndex::Grow() { Reserve(slots_.size()); }
+
+void FrameIndex::Prefetch(std::int64_t key) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::uint64_t>(key) & (slots_.size() - 1)]);
+}
 
 // Keys are hashes already: their low bits pick the slot, linear probing.
 FrameIndex::Place* FrameIndex::Find(std::int64_t key) {

@@ -88,6 +88,9 @@ class FrameIndex {
 
   void Clear();
   void Reserve(std::size_t frames);
+  std::size_t Size() const { return used_; }
+  // Starts fetching the slot of `key` from memory, for a Find soon after.
+  void Prefetch(std::int64_t key) const;
   // Null when the key is not held.
   Place* Find(std::int64_t key);
   void Put(std::int64_t key, Place place);
