@@ -23,8 +23,9 @@ const QString& DecoderHelpText() {
       "      --help             show this help and exit\n"
       "      --version          show the version and exit\n"
       "\n"
-      "conf.ini is read from the program's folder, else from\n"
-      "~/.config/tavin1-decoder/conf.ini.\n"
+      "conf.ini is read from ~/.config/tavin1-decoder/conf.ini, else from\n"
+      "/etc/xdg/tavin1-decoder/conf.ini; in the build tree the program's folder\n"
+      "comes first.\n"
       "\n"
       "Example: tavin1-decoder logs/pass1.kss logs/pass2.kss\n");
   return text;
@@ -34,6 +35,11 @@ const QString& DecoderVersionText() {
   static const QString text = QStringLiteral("tavin1-decoder " TAVIN1_VERSION "\n");
   return text;
 }
+
+const QString kNoDisplayText = QStringLiteral(
+    "tavin1-decoder: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+    "use tavin1-csv to decode logs without the window, or "
+    "QT_QPA_PLATFORM=offscreen tavin1-decoder --quit-after-load LOG...\n");
 
 namespace {
 
@@ -54,6 +60,20 @@ std::optional<StartOptions> InformationRequest(const QStringList& arguments) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<StartOptions> NoDisplayRefusal(const QStringList& arguments) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (!qEnvironmentVariableIsEmpty(name)) return std::nullopt;
+  }
+  for (const QString& arg : arguments) {
+    if (arg == QStringLiteral("--")) break;
+    if (arg == QStringLiteral("-platform") || arg == QStringLiteral("--platform")) return std::nullopt;
+  }
+  StartOptions options;
+  options.exitCode = kStartExitUsage;
+  options.error = kNoDisplayText;
+  return options;
 }
 
 StartOptions ParseStartOptions(const QStringList& arguments, const QString& currentFolder) {

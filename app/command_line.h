@@ -32,6 +32,12 @@ const QString& DecoderVersionText();
 // before Qt starts, so they work without a display.
 std::optional<StartOptions> InformationRequest(const QStringList& arguments);
 
+// Without a display Qt would abort; this says so instead and names what
+// works without one. Nothing when DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM is set or a -platform is among the raw arguments.
+extern const QString kNoDisplayText;
+std::optional<StartOptions> NoDisplayRefusal(const QStringList& arguments);
+
 // `arguments` without the program name. Relative log paths are taken from
 // `currentFolder`. Arguments Qt itself understands (-platform ...) are gone
 // before this sees them.

@@ -11,6 +11,7 @@ namespace tavin1 {
 namespace {
 
 const QString kProgramName = QStringLiteral("tavin1-decoder");
+const QString kConfIniName = QStringLiteral("conf.ini");
 const QString kLastLogFolderKey = QStringLiteral("LastLogFolder");
 
 QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
@@ -25,10 +26,19 @@ QSettings RememberedChoices() {
   return QSettings(UserConfigFolder() + kProgramName + QStringLiteral(".conf"), QSettings::IniFormat);
 }
 
-QString UserConfIniPath() { return UserConfigFolder() + QStringLiteral("conf.ini"); }
+QString ProgramFolderRule(const QString& executableFolder) {
+  return QFileInfo(WithSlash(executableFolder) + QLatin1String(kBuildTreeMarker)).isFile() ? executableFolder
+                                                                                         : QString();
+}
+
+QString UserConfIniPath() { return UserConfigFolder() + kConfIniName; }
 
 QString ConfIniToRead(const QString& programFolder) {
-  const QString beside = WithSlash(programFolder) + QStringLiteral("conf.ini");
+  if (programFolder.isEmpty()) {
+    // The user's folder comes first in the list, the system's after it.
+    return QStandardPaths::locate(QStandardPaths::GenericConfigLocation, kProgramName + u'/' + kConfIniName);
+  }
+  const QString beside = WithSlash(programFolder) + kConfIniName;
   if (QFileInfo(beside).isFile()) return beside;
   const QString own = UserConfIniPath();
   if (QFileInfo(own).isFile()) return own;
@@ -42,7 +52,7 @@ bool FolderWritable(const QString& folder) {
 }
 
 QString DefaultPictureFolder(const QString& programFolder) {
-  if (FolderWritable(programFolder)) return WithSlash(programFolder);
+  if (!programFolder.isEmpty() && FolderWritable(programFolder)) return WithSlash(programFolder);
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   // A fresh account may have no Pictures folder yet.
   QDir().mkpath(pictures);

@@ -14,7 +14,9 @@ QString WindowSettings::PictureFolder() const {
 
 WindowSettings ReadWindowSettings(const QString& programFolder) {
   WindowSettings settings;
-  const QString folder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
+  // Empty stands for an installed program, which has no folder of its own.
+  const QString folder =
+      programFolder.isEmpty() || programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
   settings.imagePath = folder;
   QFile file(ConfIniToRead(folder));
   if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return settings;

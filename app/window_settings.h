@@ -6,10 +6,11 @@
 
 namespace tavin1 {
 
-// What conf.ini sets for the window, read once at start-up: from the
-// program's folder, else from the user's (ConfIniToRead).
+// What conf.ini sets for the window, read once at start-up (ConfIniToRead:
+// in the build tree from the program's folder, else the user's; installed,
+// the user's, else the system's).
 struct WindowSettings {
-  QString imagePath;                 // IMAGE_PATH as written, else the program's folder with "/"
+  QString imagePath;                 // IMAGE_PATH as written, else the program's folder with "/" (empty when installed)
   bool imagePathFromConfIni = false;
   std::optional<bool> screenshotShown;  // SCREENSHOT=; nothing when conf.ini does not say
   QString confIniRead;               // the file read; empty when there was none

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::string_view kProgram = "tavin1-csv";
-constexpr std::string_view kVersionText = "tavin1-csv 0.1";
+constexpr std::string_view kVersionText = "tavin1-csv " TAVIN1_VERSION;
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;

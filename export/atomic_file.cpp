@@ -8,17 +8,11 @@
 #include <cerrno>
 #include <system_error>
 
+#include "export/path_parts.h"
+
 namespace tavin1 {
 
 namespace {
-
-std::string Reason(int errorNumber) { return std::system_category().message(errorNumber); }
-
-// Up to and including the last "/"; empty for a bare name.
-std::string FolderPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // ".<name>.<pid>-<n>.tmp" beside the target: hidden, and never a name that an
 // export itself would pick.
@@ -44,7 +38,7 @@ int WritePermission(const WriteTarget& target) {
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Fail(int errorNumber) {
-  if (error_.empty()) error_ = Reason(errorNumber);
+  if (error_.empty()) error_ = ErrorReason(errorNumber);
   Discard();
   return false;
 }

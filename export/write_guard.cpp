@@ -8,17 +8,11 @@
 #include <climits>
 #include <system_error>
 
+#include "export/path_parts.h"
+
 namespace tavin1 {
 
 namespace {
-
-std::string Reason(int errorNumber) { return std::system_category().message(errorNumber); }
-
-// Up to and including the last "/"; empty for a bare name.
-std::string FolderPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // Links in /proc (/dev/stdout ends in /proc/self/fd/1) name open files, not
 // paths: what they point at may be a pipe or a file deleted long ago.
@@ -109,7 +103,7 @@ std::optional<WriteGuard::Refusal> WriteGuard::Check(const std::string& target, 
       // A log that is gone can be written over by none; any other error
       // leaves the question open, and an open question is a "no".
       if (errno == ENOENT || errno == ENOTDIR) continue;
-      return Refusal{kept.path, kept.reason, Reason(errno)};
+      return Refusal{kept.path, kept.reason, ErrorReason(errno)};
     }
     if (SameFile(info, resolved.info)) return Refusal{kept.path, kept.reason, {}};
   }
@@ -119,7 +113,7 @@ std::optional<WriteGuard::Refusal> WriteGuard::Check(const std::string& target, 
 std::optional<WriteGuard::Refusal> WriteGuard::Check(const std::string& target) const {
   WriteTarget resolved;
   if (const int error = ResolveWriteTarget(target, resolved); error != 0) {
-    return Refusal{{}, {}, Reason(error)};
+    return Refusal{{}, {}, ErrorReason(error)};
   }
   return Check(target, resolved);
 }

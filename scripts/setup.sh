@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
           qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev clang libclang-rt-14-dev
-          dpkg-dev file qt6-serialport-dev direwolf socat
-          strace libsqlite3-dev nlohmann-json3-dev)
+          qt6-serialport-dev direwolf socat strace libsqlite3-dev nlohmann-json3-dev
+          xvfb openbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

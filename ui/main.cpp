@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "locale/regional_settings.h"
 #include "app/archive_keeper.h"
 #include "app/command_line.h"
 #include "app/load_summary.h"
+#include "app/user_folders.h"
+#include "locale/regional_settings.h"
 #include "process/standard_streams.h"
 #include "process/temp_file_cleanup.h"
 #include "ui/archive_features.h"
@@ -35,12 +36,14 @@ int main(int argc, char* argv[]) {
   QStringList raw;
   for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
   if (const auto information = tavin1::InformationRequest(raw)) return Finish(*information);
+  if (const auto refusal = tavin1::NoDisplayRefusal(raw)) return Finish(*refusal);
 
   QApplication app(argc, argv);
   app.setWindowIcon(tavin1::ProgramIcon());  // the Info window and the dialogs too
   const tavin1::StartOptions options = tavin1::ParseStartOptions(app.arguments().mid(1), QDir::currentPath());
   if (options.exitCode) return Finish(options);
-  tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()));
+  tavin1::MainWindow window(tavin1::RegionalSettingsFor(QLocale::system()),
+                            tavin1::ProgramFolderRule(QCoreApplication::applicationDirPath()));
   window.SetRecordFolder(options.recordFolder);
   new tavin1::ArchiveFeatures(window, tavin1::WindowArchivePath(options.archive));  // owned by the window
   // No one is there to close a message box: a script gets the text and a

@@ -91,7 +91,7 @@ MainWindow::MainWindow(RegionalSettings regional, QString programFolder)
   WireKeys();
 
   InitChannelCatalogue(session_.Store(), &frameView_);
-  settings_ = ReadWindowSettings(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+  settings_ = ReadWindowSettings(programFolder);
   if (settings_.screenshotShown) screenshotButton_->setVisible(*settings_.screenshotShown);
 }
 

@@ -65,8 +65,9 @@ class MainWindow final : public QMainWindow {
  public:
   static const QString kCaption;
 
-  // `programFolder` holds conf.ini and is the default picture folder; empty
-  // means the folder of the executable.
+  // `programFolder` holds conf.ini and is the default picture folder, as in
+  // the build tree; empty means an installed program, which has none (see
+  // user_folders.h).
   explicit MainWindow(RegionalSettings regional, QString programFolder = {});
   ~MainWindow() override;
 

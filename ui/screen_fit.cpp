@@ -22,8 +22,11 @@ ScreenFit::ScreenFit(QMainWindow& window, QWidget& innerArea, QScrollArea& scrol
 bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
   // A window manager frames the window after it is shown, often with a frame
   // other than the one reckoned with: fitted and placed again, the title bar
-  // and the bottom row stay on the screen.
-  if (watched == &window_ && event->type() == QEvent::Move && placed_ && FrameMargins() != placedMargins_) {
+  // and the bottom row stay on the screen. The window need not move when it
+  // is framed (the frame may grow around it), so its activation is a cue too.
+  const QEvent::Type type = event->type();
+  const bool cue = type == QEvent::Move || type == QEvent::WindowActivate || type == QEvent::Enter;
+  if (watched == &window_ && cue && placed_ && FrameMargins() != placedMargins_) {
     placedMargins_ = FrameMargins();
     FitToScreen();
     PlaceOnScreen();
@@ -123,13 +126,17 @@ void ScreenFit::PlaceOnScreen() {
   const QScreen* shownOn = window_.screen();
   if (shownOn == nullptr) return;
   const QRect available = shownOn->availableGeometry();
-  QRect outer = window_.frameGeometry();
+  const QMargins frame = FrameMargins();
+  QRect outer = window_.geometry().marginsAdded(frame);
   outer.moveCenter(available.center());
   // Never above or left of the screen: the menu bar and the title must
   // stay reachable.
   outer.moveLeft(std::max(outer.left(), available.left()));
   outer.moveTop(std::max(outer.top(), available.top()));
-  window_.move(outer.topLeft());
+  // A window not framed yet is placed by its own corner, which the frame to
+  // come will grow around.
+  const bool framed = window_.frameGeometry() != window_.geometry();
+  window_.move(framed ? outer.topLeft() : outer.topLeft() + QPoint(frame.left(), frame.top()));
 }
 
 }  // namespace tavin1
