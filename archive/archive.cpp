@@ -14,7 +14,6 @@
 #include "archive/archive_messages.h"
 #include "archive/frame_blocks.h"
 #include "export/csv_writer.h"
-#include "ingest/field_readers.h"
 #include "telemetry/frame_decoder.h"
 
 namespace tavin1 {
@@ -524,8 +523,8 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
     sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     SetReadPragmas(db);
     if (access == Access::ReadWrite) {
-      // A block is a row of about 50 KB: in pages of 64 KB it is one page
-      // instead of a chain of a dozen. Only a new file takes it.
+      // A block of 300 frames is a row of about 63 KB: in pages of 64 KB it
+      // is one page instead of a chain of sixteen. Only a new file takes it.
       if (state != FileState::Sqlite) db.Execute("PRAGMA page_size = 65536");
       db.Execute("PRAGMA journal_mode = WAL");
       // In WAL mode a commit survives a killed process; NORMAL only risks the

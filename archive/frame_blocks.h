@@ -23,6 +23,7 @@
 
 namespace tavin1 {
 
+// About 210 bytes a frame: a full block fills one page of 64 KiB.
 inline constexpr std::size_t kBlockFrames = 300;
 
 struct StoredFrame {
