@@ -8,11 +8,12 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include "archive/archive_messages.h"
-#include "archive/frame_fields.h"
+#include "archive/frame_blocks.h"
 #include "export/csv_writer.h"
-#include "ingest/field_readers.h"
 #include "telemetry/frame_decoder.h"
 
 namespace tavin1 {
@@ -66,60 +67,78 @@ namespace {
 constexpr std::int64_t kNoLowerBound = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kNoUpperBound = std::numeric_limits<std::int64_t>::max();
 
-// Schema steps: step i takes an archive of version i to version i + 1. A new
-// file runs them all; an older file the ones it lacks, in one transaction.
-constexpr const char* kCreateVersion1 = R"sql(
+// The sources, as every version has kept them.
+constexpr const char* kCreateSources = R"sql(
 CREATE TABLE sources(
   id INTEGER PRIMARY KEY,
   kind INTEGER NOT NULL,
   name BLOB NOT NULL,
   station TEXT NOT NULL,
   UNIQUE(kind, name, station));
-CREATE TABLE frames(
+)sql";
+
+// Version 3: frames in blocks (see frame_blocks.h); a block of untimed
+// frames has no time range. The source of a frame's earliest receive time is
+// kept in its block, the others in frame_sources by the frame's key.
+constexpr const char* kCreateVersion3 = R"sql(
+CREATE TABLE blocks(
   id INTEGER PRIMARY KEY,
-  hash INTEGER NOT NULL UNIQUE,
-  bytes BLOB NOT NULL,
-  received INTEGER,
-  received_text BLOB NOT NULL,
-  obc_time INTEGER NOT NULL,
-  uptime INTEGER NOT NULL,
-  source INTEGER NOT NULL,
-  position INTEGER NOT NULL);
-CREATE INDEX frames_untimed ON frames(id) WHERE received IS NULL;
-CREATE TABLE other_sources(
+  first INTEGER,
+  last INTEGER,
+  count INTEGER NOT NULL,
+  top INTEGER NOT NULL,
+  times BLOB NOT NULL,
+  frames BLOB NOT NULL,
+  keys BLOB NOT NULL,
+  origins BLOB NOT NULL,
+  texts BLOB NOT NULL);
+CREATE INDEX blocks_first ON blocks(first, last);
+CREATE INDEX blocks_last ON blocks(last, first);
+CREATE TABLE frame_sources(
   frame INTEGER NOT NULL,
   source INTEGER NOT NULL,
   PRIMARY KEY(frame, source)) WITHOUT ROWID;
 )sql";
 
-// Version 2: the channel fields of every timed frame, clustered by receive
-// time, so a history query reads one narrow range of rows.
-constexpr const char* kCreateVersion2 = R"sql(
-CREATE TABLE history(
-  received INTEGER NOT NULL,
-  frame INTEGER NOT NULL,
-  fields BLOB NOT NULL,
-  PRIMARY KEY(received, frame)) WITHOUT ROWID;
-)sql";
-
-FrameBuffer BufferOf(std::span<const std::uint8_t> bytes) {
-  FrameBuffer frame{};
-  std::memcpy(frame.bytes.data() + 1, bytes.data(), std::min<std::size_t>(bytes.size(), FrameBuffer::kSize));
-  return frame;
-}
-
-std::vector<std::uint8_t> FieldsOf(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> fields(ArchiveFieldLayout().size);
-  PackFrameFields(BufferOf(bytes), fields);
-  return fields;
-}
-
-void FillHistory(Connection& db) {
-  Statement select(db.Handle(), "SELECT id, bytes, received FROM frames WHERE received IS NOT NULL");
-  Statement insert(db.Handle(), "INSERT OR IGNORE INTO history(received, frame, fields) VALUES(?1, ?2, ?3)");
-  while (select.Step()) {
-    insert.Bind(1, select.Int(2)).Bind(2, select.Int(0)).BindBlob(3, FieldsOf(select.Blob(1))).Run();
+// Versions 1 and 2 kept a row per frame in `frames` (with `hash`, the
+// frame's key, and `id`, its order of arrival), the other sources in
+// `other_sources` by frame id, and version 2 a `history` table beside. The
+// frames move into blocks in receive-time order, untimed ones by arrival.
+void UpgradeRowsToBlocks(Connection& db, std::int64_t version) {
+  db.Execute(kCreateVersion3);
+  Statement insert(db.Handle(), std::string("INSERT INTO blocks(") + kBlockColumns +
+                                    ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  std::vector<StoredFrame> block;
+  auto flush = [&] {
+    if (block.empty()) return;
+    const EncodedBlock encoded = EncodeBlock(block);
+    BindBlock(insert, encoded).Run();
+    block.clear();
+  };
+  for (const char* sql : {"SELECT id, hash, bytes, received, received_text, source, position FROM frames "
+                          "WHERE received IS NULL ORDER BY id",
+                          "SELECT id, hash, bytes, received, received_text, source, position FROM frames "
+                          "WHERE received IS NOT NULL ORDER BY received, id"}) {
+    Statement rows(db.Handle(), sql);
+    while (rows.Step()) {
+      StoredFrame& frame = block.emplace_back();
+      frame.seq = rows.Int(0);
+      frame.key = rows.Int(1);
+      const std::span<const std::uint8_t> bytes = rows.Blob(2);
+      std::memcpy(frame.bytes.data(), bytes.data(), std::min(bytes.size(), kArchiveFrameLength));
+      if (!rows.IsNull(3)) frame.received = rows.Int(3);
+      frame.receiveText = rows.Bytes(4);
+      frame.source = rows.Int(5);
+      frame.position = static_cast<std::uint64_t>(rows.Int(6));
+      if (block.size() == kBlockFrames) flush();
+    }
+    flush();
   }
+  db.Execute(
+      "INSERT INTO frame_sources(frame, source) "
+      "SELECT f.hash, o.source FROM other_sources o JOIN frames f ON f.id = o.frame");
+  if (version >= 2) db.Execute("DROP TABLE history");
+  db.Execute("DROP TABLE other_sources; DROP TABLE frames;");
 }
 
 std::int64_t PragmaInt(Connection& db, const char* pragma) {
@@ -160,35 +179,286 @@ FileState Inspect(const std::string& path, std::string& reason) {
 
 }  // namespace
 
-struct Archive::Statements {
-  explicit Statements(sqlite3* db)
-      : insertSource(db, "INSERT OR IGNORE INTO sources(kind, name, station) VALUES(?1, ?2, ?3)"),
+struct Archive::Writer {
+  explicit Writer(sqlite3* handle)
+      : db(handle),
+        insertSource(db, "INSERT OR IGNORE INTO sources(kind, name, station) VALUES(?1, ?2, ?3)"),
         selectSource(db, "SELECT id FROM sources WHERE kind = ?1 AND name = ?2 AND station = ?3"),
-        insertFrame(db,
-                    "INSERT INTO frames(hash, bytes, received, received_text, obc_time, uptime, source, position) "
-                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(hash) DO NOTHING"),
-        selectFrame(db, "SELECT bytes, received, id, source FROM frames WHERE hash = ?1"),
-        insertOther(db, "INSERT OR IGNORE INTO other_sources(frame, source) VALUES(?1, ?2)"),
-        deleteOther(db, "DELETE FROM other_sources WHERE frame = ?1 AND source = ?2"),
-        insertHistory(db, "INSERT INTO history(received, frame, fields) VALUES(?1, ?2, ?3)"),
-        deleteHistory(db, "DELETE FROM history WHERE received = ?1 AND frame = ?2"),
-        updateTime(db,
-                   "UPDATE frames SET received = ?2, received_text = ?3, source = ?4, position = ?5 WHERE id = ?1") {}
+        insertOther(db, "INSERT OR IGNORE INTO frame_sources(frame, source) VALUES(?1, ?2)"),
+        deleteOther(db, "DELETE FROM frame_sources WHERE frame = ?1 AND source = ?2"),
+        insertBlock(db, std::string("INSERT INTO blocks(") + kBlockColumns +
+                            ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
+        updateBlock(db, std::string("UPDATE blocks SET (") + kBlockColumns +
+                            ") = (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) WHERE id = ?10"),
+        deleteBlock(db, "DELETE FROM blocks WHERE id = ?1"),
+        selectBlock(db, "SELECT first IS NOT NULL, count, times, keys, frames, origins, texts FROM blocks WHERE id = ?1"),
+        tailBlock(db, "SELECT id, last, count FROM blocks WHERE last IS NOT NULL ORDER BY last DESC LIMIT 1"),
+        dataVersion(db, "PRAGMA data_version") {}
 
+  // Adds one transaction's frames; the caller commits.
+  void Add(std::int64_t sourceId, std::span<const IncomingFrame> frames, AddCounts& counts);
+  // After a failed transaction the index may name blocks that were rolled back.
+  void Forget() {
+    indexHeld = false;
+    index.Clear();
+    pending.clear();
+    touched.clear();
+  }
+
+  sqlite3* db;
   Statement insertSource;
   Statement selectSource;
-  Statement insertFrame;
-  Statement selectFrame;
   Statement insertOther;
   Statement deleteOther;
-  Statement insertHistory;
-  Statement deleteHistory;
-  Statement updateTime;
+  Statement insertBlock;
+  Statement updateBlock;
+  Statement deleteBlock;
+  Statement selectBlock;
+  Statement tailBlock;
+  Statement dataVersion;
+
+ private:
+  // A stored block read during this transaction, and the frames that leave it.
+  struct Touched {
+    std::vector<StoredFrame> frames;
+    std::vector<bool> removed;
+    bool changed = false;
+  };
+
+  void HoldIndex();
+  StoredFrame& FrameAt(FrameIndex::Place place);
+  void AddOne(std::int64_t sourceId, const IncomingFrame& frame, std::int64_t hash, AddCounts& counts);
+  void WriteChanges();
+  void PutFrames(std::vector<StoredFrame>& frames);
+  std::vector<StoredFrame> ReadBlock(std::uint32_t id);
+
+  FrameIndex index;
+  bool indexHeld = false;
+  std::int64_t indexVersion = 0;  // PRAGMA data_version when it was read
+  std::int64_t nextSeq = 1;
+  std::vector<StoredFrame> pending;  // new frames, and frames that move to an earlier time
+  std::unordered_map<std::uint32_t, Touched> touched;
 };
+
+namespace {
+
+std::uint32_t BlockId(std::int64_t id) {
+  if (id <= 0 || id >= FrameIndex::kPending) throw ArchiveError(SQLITE_FULL, "the archive holds too many blocks");
+  return static_cast<std::uint32_t>(id);
+}
+
+}  // namespace
+
+// Every frame's place, read once per connection and kept up to date by its
+// own writes; another connection's commit (PRAGMA data_version) means reading
+// it again. The write lock is held here, so nobody changes it meanwhile.
+void Archive::Writer::HoldIndex() {
+  dataVersion.Step();
+  const std::int64_t version = dataVersion.Int(0);
+  dataVersion.Reset();
+  if (indexHeld && version == indexVersion) return;
+  index.Clear();
+  {
+    Statement totals(db, "SELECT coalesce(sum(count), 0), coalesce(max(top), 0) FROM blocks");
+    totals.Step();
+    index.Reserve(static_cast<std::size_t>(totals.Int(0)));
+    nextSeq = totals.Int(1) + 1;
+  }
+  Statement rows(db, "SELECT id, count, keys FROM blocks");
+  while (rows.Step()) {
+    const std::uint32_t id = BlockId(rows.Int(0));
+    const std::int64_t count = rows.Int(1);
+    const std::span<const std::uint8_t> keys = rows.Blob(2);
+    if (count < 0 || keys.size() != 8 * static_cast<std::size_t>(count)) {
+      throw ArchiveError(SQLITE_CORRUPT, "a block of frames is damaged");
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+      index.Put(KeyAt(keys, i), {id, static_cast<std::uint32_t>(i)});
+    }
+  }
+  indexHeld = true;
+  indexVersion = version;
+}
+
+std::vector<StoredFrame> Archive::Writer::ReadBlock(std::uint32_t id) {
+  selectBlock.Bind(1, id);
+  if (!selectBlock.Step()) {
+    selectBlock.Reset();
+    throw ArchiveError(SQLITE_CORRUPT, "a block of frames vanished");
+  }
+  std::vector<StoredFrame> frames;
+  try {
+    frames = DecodeBlock(selectBlock, 1, selectBlock.Int(0) != 0);
+  } catch (...) {
+    selectBlock.Reset();
+    throw;
+  }
+  selectBlock.Reset();
+  return frames;
+}
+
+StoredFrame& Archive::Writer::FrameAt(FrameIndex::Place place) {
+  if (place.block == FrameIndex::kPending) return pending.at(place.index);
+  auto [at, made] = touched.try_emplace(place.block);
+  if (made) {
+    at->second.frames = ReadBlock(place.block);
+    at->second.removed.assign(at->second.frames.size(), false);
+  }
+  return at->second.frames.at(place.index);
+}
+
+void Archive::Writer::Add(std::int64_t sourceId, std::span<const IncomingFrame> frames, AddCounts& counts) {
+  HoldIndex();
+  pending.clear();
+  pending.reserve(frames.size());
+  touched.clear();
+  index.Reserve(index.Size() + frames.size());
+  // The index is far larger than the caches: its slots are fetched a few
+  // frames ahead.
+  constexpr std::size_t kAhead = 8;
+  std::vector<std::int64_t> keys(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) keys[i] = FrameHash(frames[i].bytes);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (i + kAhead < frames.size()) index.Prefetch(keys[i + kAhead]);
+    AddOne(sourceId, frames[i], keys[i], counts);
+  }
+  WriteChanges();
+}
+
+void Archive::Writer::AddOne(std::int64_t sourceId, const IncomingFrame& frame, std::int64_t hash, AddCounts& counts) {
+  // The key is the hash of the bytes; another frame of the same hash takes
+  // the next probe, so the bytes always decide.
+  std::int64_t key = hash;
+  FrameIndex::Place place;
+  for (;;) {
+    const FrameIndex::Place* found = index.Find(key);
+    if (found == nullptr) {
+      StoredFrame& stored = pending.emplace_back();
+      stored.bytes = frame.bytes;
+      stored.key = key;
+      stored.seq = nextSeq++;
+      stored.received = frame.received;
+      stored.source = sourceId;
+      stored.position = frame.position;
+      stored.receiveText = frame.receiveText;
+      index.Put(key, {FrameIndex::kPending, static_cast<std::uint32_t>(pending.size() - 1)});
+      ++counts.added;
+      return;
+    }
+    place = *found;
+    if (FrameAt(place).bytes == frame.bytes) break;
+    key = ProbeFrameHash(key);
+  }
+
+  const StoredFrame& stored = FrameAt(place);
+  const std::optional<std::int64_t> received = stored.received;
+  const std::int64_t firstSource = stored.source;
+  // The source of the earliest receive time is kept with the frame, the
+  // others beside it.
+  bool newSource = false;
+  if (firstSource != sourceId) {
+    insertOther.Bind(1, key).Bind(2, sourceId).Run();
+    newSource = sqlite3_changes(db) == 1;
+  }
+  const bool earlier = frame.received && (!received || *frame.received < *received);
+  if (earlier) {
+    if (firstSource != sourceId) {
+      deleteOther.Bind(1, key).Bind(2, sourceId).Run();
+      insertOther.Bind(1, key).Bind(2, firstSource).Run();
+    }
+    StoredFrame moved = stored;
+    moved.received = frame.received;
+    moved.receiveText = frame.receiveText;
+    moved.source = sourceId;
+    moved.position = frame.position;
+    if (place.block == FrameIndex::kPending) {
+      pending[place.index] = std::move(moved);
+    } else {
+      // It leaves its block for one of its new time.
+      Touched& block = touched.at(place.block);
+      block.removed[place.index] = true;
+      block.changed = true;
+      pending.push_back(std::move(moved));
+      index.Put(key, {FrameIndex::kPending, static_cast<std::uint32_t>(pending.size() - 1)});
+    }
+    ++counts.earlier;
+  }
+  if (newSource) {
+    ++counts.newSource;
+  } else if (!earlier) {
+    ++counts.known;
+  }
+}
+
+void Archive::Writer::WriteChanges() {
+  for (auto& [id, block] : touched) {
+    if (!block.changed) continue;
+    std::vector<StoredFrame> kept;
+    for (std::size_t i = 0; i < block.frames.size(); ++i) {
+      if (!block.removed[i]) kept.push_back(std::move(block.frames[i]));
+    }
+    if (kept.empty()) {
+      deleteBlock.Bind(1, id).Run();
+      continue;
+    }
+    const EncodedBlock encoded = EncodeBlock(kept);
+    BindBlock(updateBlock, encoded).Bind(10, id).Run();
+    for (std::size_t i = 0; i < kept.size(); ++i) index.Put(kept[i].key, {id, static_cast<std::uint32_t>(i)});
+  }
+  touched.clear();
+
+  std::vector<StoredFrame> timed;
+  std::vector<StoredFrame> untimed;
+  if (std::all_of(pending.begin(), pending.end(), [](const StoredFrame& frame) { return frame.received.has_value(); })) {
+    timed.swap(pending);
+  } else {
+    for (StoredFrame& frame : pending) (frame.received ? timed : untimed).push_back(std::move(frame));
+  }
+  pending.clear();
+  const auto byTime = [](const StoredFrame& a, const StoredFrame& b) {
+    return std::tie(*a.received, a.seq) < std::tie(*b.received, b.seq);
+  };
+  // A log is mostly in order already.
+  const auto sortByTime = [&] {
+    if (!std::is_sorted(timed.begin(), timed.end(), byTime)) std::stable_sort(timed.begin(), timed.end(), byTime);
+  };
+  if (!timed.empty()) {
+    sortByTime();
+    // The newest block takes on frames that come after it, so frames that
+    // arrive a few at a time (live) still fill whole blocks.
+    if (tailBlock.Step()) {
+      const std::int64_t id = tailBlock.Int(0);
+      const std::int64_t last = tailBlock.Int(1);
+      const std::int64_t count = tailBlock.Int(2);
+      tailBlock.Reset();
+      if (count < static_cast<std::int64_t>(kBlockFrames) && *timed.front().received >= last) {
+        std::vector<StoredFrame> tail = ReadBlock(BlockId(id));
+        deleteBlock.Bind(1, id).Run();
+        timed.insert(timed.begin(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+        sortByTime();
+      }
+    }
+    PutFrames(timed);
+  }
+  if (!untimed.empty()) {
+    std::sort(untimed.begin(), untimed.end(), [](const StoredFrame& a, const StoredFrame& b) { return a.seq < b.seq; });
+    PutFrames(untimed);
+  }
+}
+
+void Archive::Writer::PutFrames(std::vector<StoredFrame>& frames) {
+  for (std::size_t at = 0; at < frames.size(); at += kBlockFrames) {
+    const std::span<const StoredFrame> chunk(frames.data() + at, std::min(kBlockFrames, frames.size() - at));
+    const EncodedBlock encoded = EncodeBlock(chunk);
+    BindBlock(insertBlock, encoded).Run();
+    const std::uint32_t id = BlockId(sqlite3_last_insert_rowid(db));
+    for (std::size_t i = 0; i < chunk.size(); ++i) index.Put(chunk[i].key, {id, static_cast<std::uint32_t>(i)});
+  }
+}
 
 Archive::Archive(std::string path) : path_(std::move(path)) {}
 Archive::~Archive() {
-  statements_.reset();
+  writer_.reset();
   db_.Close();
 }
 
@@ -253,12 +523,14 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
     sqlite3_db_config(db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     SetReadPragmas(db);
     if (access == Access::ReadWrite) {
+      // A block of 300 frames is a row of about 63 KB: in pages of 64 KB it
+      // is one page instead of a chain of sixteen. Only a new file takes it.
+      if (state != FileState::Sqlite) db.Execute("PRAGMA page_size = 65536");
       db.Execute("PRAGMA journal_mode = WAL");
       // In WAL mode a commit survives a killed process; NORMAL only risks the
       // last commits on a power cut, never the file's consistency.
       db.Execute("PRAGMA synchronous = NORMAL");
-      // Fewer, larger checkpoints: an import touches the same pages of the
-      // hash index again and again within a few batches.
+      // Fewer, larger checkpoints while an import writes.
       db.Execute("PRAGMA wal_autocheckpoint = 8192");
       Transaction transaction(db);
       // Read again under the lock: another process may have just created or
@@ -270,17 +542,16 @@ Archive::Opened Archive::Open(const std::string& path, Access access) {
       }
       if (version < 1) {
         db.Execute(("PRAGMA application_id = " + std::to_string(kArchiveApplicationId)).c_str());
-        db.Execute(kCreateVersion1);
-      }
-      if (version < 2) {
-        db.Execute(kCreateVersion2);
-        FillHistory(db);
+        db.Execute(kCreateSources);
+        db.Execute(kCreateVersion3);
+      } else if (version < 3) {
+        UpgradeRowsToBlocks(db, version);
       }
       if (version < kArchiveSchemaVersion) {
         db.Execute(("PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion)).c_str());
       }
       transaction.Commit();
-      archive->Prepare();
+      archive->writer_ = std::make_unique<Writer>(db.Handle());
     }
   } catch (const ArchiveError& error) {
     if (error.IsDamage()) {
@@ -301,8 +572,6 @@ Connection Archive::OpenReader() const {
   return reader;
 }
 
-void Archive::Prepare() { statements_ = std::make_unique<Statements>(db_.Handle()); }
-
 bool Archive::Fail(const std::exception& error) {
   const auto* archiveError = dynamic_cast<const ArchiveError*>(&error);
   if (archiveError != nullptr && archiveError->IsDamage()) {
@@ -321,7 +590,7 @@ bool Archive::Fail(const std::exception& error) {
 }
 
 std::int64_t Archive::SourceId(const SourceRef& source) {
-  Statements& s = *statements_;
+  Writer& s = *writer_;
   s.insertSource.Bind(1, static_cast<int>(source.kind)).BindBlob(2, source.name).BindText(3, source.station).Run();
   s.selectSource.Bind(1, static_cast<int>(source.kind)).BindBlob(2, source.name).BindText(3, source.station);
   if (!s.selectSource.Step()) throw ArchiveError(SQLITE_INTERNAL, "the source was not stored");
@@ -331,17 +600,17 @@ std::int64_t Archive::SourceId(const SourceRef& source) {
 }
 
 bool Archive::Add(const SourceRef& source, std::span<const IncomingFrame> frames, AddCounts* counts) {
-  if (!statements_) {
+  if (!writer_) {
     error_ = ArchiveFailedMessage(path_, "the archive is open for reading only");
     return false;
   }
   AddCounts batch;
   try {
     Transaction transaction(db_);
-    const std::int64_t sourceId = SourceId(source);
-    for (const IncomingFrame& frame : frames) AddOne(sourceId, frame, batch);
+    writer_->Add(SourceId(source), frames, batch);
     transaction.Commit();
   } catch (const std::exception& error) {
+    writer_->Forget();
     return Fail(error);
   }
   ++localCommits_;
@@ -349,97 +618,40 @@ bool Archive::Add(const SourceRef& source, std::span<const IncomingFrame> frames
   return true;
 }
 
-void Archive::AddOne(std::int64_t sourceId, const IncomingFrame& frame, AddCounts& counts) {
-  Statements& s = *statements_;
-  sqlite3* db = db_.Handle();
-  const FrameBuffer buffer = BufferOf(frame.bytes);
-  std::array<std::uint8_t, 256> fields{};
-  const std::span<std::uint8_t> packed(fields.data(), ArchiveFieldLayout().size);
+namespace {
 
-  // Frames are rows in the order they arrive (appending is cheap, and the
-  // export keeps that order within a second); a unique index on the hash of
-  // the bytes finds one again. Another frame of the same hash takes the
-  // next probe, so the bytes always decide.
-  std::int64_t hash = FrameHash(frame.bytes);
-  for (;;) {
-    s.insertFrame.Bind(1, hash).BindBlob(2, frame.bytes);
-    if (frame.received) {
-      s.insertFrame.Bind(3, *frame.received);
-    } else {
-      s.insertFrame.BindNull(3);
+// The receive times in [from, to), in order.
+std::vector<std::int64_t> TimesIn(Connection& db, std::int64_t from, std::int64_t to) {
+  Statement blocks(db.Handle(), "SELECT count, times FROM blocks WHERE last >= ?1 AND first < ?2");
+  blocks.Bind(1, from).Bind(2, to);
+  std::vector<std::int64_t> times;
+  while (blocks.Step()) {
+    std::int64_t count = 0;
+    const std::span<const std::uint8_t> blockTimes = BlockTimes(blocks, 0, count);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+      const std::int64_t time = TimeAt(blockTimes, i);
+      if (time >= from && time < to) times.push_back(time);
     }
-    s.insertFrame.BindBlob(4, frame.receiveText)
-        .Bind(5, ReadUInt32LE(buffer, 18))
-        .Bind(6, ReadUInt32LE(buffer, 22))
-        .Bind(7, sourceId)
-        .Bind(8, static_cast<std::int64_t>(frame.position))
-        .Run();
-    if (sqlite3_changes(db) == 1) {
-      if (frame.received) {
-        PackFrameFields(buffer, packed);
-        s.insertHistory.Bind(1, *frame.received).Bind(2, sqlite3_last_insert_rowid(db)).BindBlob(3, packed).Run();
-      }
-      ++counts.added;
-      return;
-    }
-    s.selectFrame.Bind(1, hash);
-    if (!s.selectFrame.Step()) throw ArchiveError(SQLITE_INTERNAL, "a frame vanished while it was added");
-    const std::span<const std::uint8_t> stored = s.selectFrame.Blob(0);
-    if (stored.size() == frame.bytes.size() && std::equal(stored.begin(), stored.end(), frame.bytes.begin())) break;
-    s.selectFrame.Reset();
-    hash = ProbeFrameHash(hash);
   }
-
-  const std::optional<std::int64_t> received =
-      s.selectFrame.IsNull(1) ? std::nullopt : std::optional(s.selectFrame.Int(1));
-  const std::int64_t id = s.selectFrame.Int(2);
-  const std::int64_t firstSource = s.selectFrame.Int(3);
-  s.selectFrame.Reset();
-
-  // The source of the earliest receive time is kept in the frame's row, the
-  // others beside it.
-  bool newSource = false;
-  if (firstSource != sourceId) {
-    s.insertOther.Bind(1, id).Bind(2, sourceId).Run();
-    newSource = sqlite3_changes(db) == 1;
-  }
-  const bool earlier = frame.received && (!received || *frame.received < *received);
-  if (earlier) {
-    if (firstSource != sourceId) {
-      s.deleteOther.Bind(1, id).Bind(2, sourceId).Run();
-      s.insertOther.Bind(1, id).Bind(2, firstSource).Run();
-    }
-    s.updateTime.Bind(1, id)
-        .Bind(2, *frame.received)
-        .BindBlob(3, frame.receiveText)
-        .Bind(4, sourceId)
-        .Bind(5, static_cast<std::int64_t>(frame.position))
-        .Run();
-    if (received) s.deleteHistory.Bind(1, *received).Bind(2, id).Run();
-    PackFrameFields(buffer, packed);
-    s.insertHistory.Bind(1, *frame.received).Bind(2, id).BindBlob(3, packed).Run();
-    ++counts.earlier;
-  }
-  if (newSource) {
-    ++counts.newSource;
-  } else if (!earlier) {
-    ++counts.known;
-  }
+  if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
+  return times;
 }
+
+std::vector<Pass> PassesOf(const std::vector<std::int64_t>& times) {
+  std::vector<Pass> passes;
+  for (const std::int64_t received : times) {
+    if (passes.empty() || received - passes.back().last > kPassGapSeconds) passes.push_back({received, received, 0});
+    passes.back().last = received;
+    ++passes.back().frames;
+  }
+  return passes;
+}
+
+}  // namespace
 
 std::optional<std::vector<Pass>> Archive::Passes(std::int64_t from, std::int64_t to) {
   try {
-    Statement select(db_.Handle(),
-                     "SELECT received FROM history WHERE received >= ?1 AND received < ?2 ORDER BY received");
-    select.Bind(1, from).Bind(2, to);
-    std::vector<Pass> passes;
-    while (select.Step()) {
-      const std::int64_t received = select.Int(0);
-      if (passes.empty() || received - passes.back().last > kPassGapSeconds) passes.push_back({received, received, 0});
-      passes.back().last = received;
-      ++passes.back().frames;
-    }
-    return passes;
+    return PassesOf(TimesIn(db_, from, to));
   } catch (const std::exception& error) {
     Fail(error);
     return std::nullopt;
@@ -448,20 +660,20 @@ std::optional<std::vector<Pass>> Archive::Passes(std::int64_t from, std::int64_t
 
 std::optional<Pass> Archive::LastPass() {
   try {
-    Statement select(db_.Handle(), "SELECT received FROM history ORDER BY received DESC");
-    std::optional<Pass> pass;
-    while (select.Step()) {
-      const std::int64_t received = select.Int(0);
-      if (!pass) {
-        pass = Pass{received, received, 0};
-      } else if (pass->first - received > kPassGapSeconds) {
-        break;
-      }
-      pass->first = received;
-      ++pass->frames;
+    Statement range(db_.Handle(), "SELECT min(first), max(last) FROM blocks");
+    if (!range.Step() || range.IsNull(0)) {
+      error_.clear();
+      return std::nullopt;
     }
-    if (!pass) error_.clear();
-    return pass;
+    const std::int64_t first = range.Int(0);
+    const std::int64_t last = range.Int(1);
+    // The last day, then twice as far back, until the window holds the
+    // whole of its last pass.
+    for (std::int64_t window = 86400;; window *= 2) {
+      const std::int64_t from = last - window;
+      const std::vector<Pass> passes = PassesOf(TimesIn(db_, from, last + 1));
+      if (passes.size() >= 2 || passes.front().first - from > kPassGapSeconds || from <= first) return passes.back();
+    }
   } catch (const std::exception& error) {
     Fail(error);
     return std::nullopt;
@@ -471,34 +683,45 @@ std::optional<Pass> Archive::LastPass() {
 std::optional<ArchiveStats> Archive::Stats() {
   try {
     ArchiveStats stats;
-    stats.frames = static_cast<std::uint64_t>(PragmaInt(db_, "SELECT count(*) FROM frames"));
-    stats.untimedFrames =
-        static_cast<std::uint64_t>(PragmaInt(db_, "SELECT count(*) FROM frames WHERE received IS NULL"));
-    {
-      Statement range(db_.Handle(), "SELECT min(received), max(received) FROM history");
-      if (range.Step() && !range.IsNull(0)) {
-        stats.first = range.Int(0);
-        stats.last = range.Int(1);
-      }
-    }
-    const std::optional<std::vector<Pass>> passes = Passes(kNoLowerBound, kNoUpperBound);
-    if (!passes) return std::nullopt;
-    stats.passes = passes->size();
     std::map<std::int64_t, std::uint64_t> framesOf;
-    for (const char* sql : {"SELECT source, count(*) FROM frames GROUP BY source",
-                            "SELECT source, count(*) FROM other_sources GROUP BY source"}) {
-      Statement counts(db_.Handle(), sql);
-      while (counts.Step()) framesOf[counts.Int(0)] += static_cast<std::uint64_t>(counts.Int(1));
+    // One read transaction: the figures agree with each other.
+    db_.Execute("BEGIN");
+    try {
+      {
+        Statement totals(db_.Handle(),
+                         "SELECT coalesce(sum(count), 0), coalesce(sum(count) FILTER (WHERE first IS NULL), 0), "
+                         "min(first), max(last) FROM blocks");
+        totals.Step();
+        stats.frames = static_cast<std::uint64_t>(totals.Int(0));
+        stats.untimedFrames = static_cast<std::uint64_t>(totals.Int(1));
+        if (!totals.IsNull(2)) {
+          stats.first = totals.Int(2);
+          stats.last = totals.Int(3);
+        }
+      }
+      stats.passes = PassesOf(TimesIn(db_, kNoLowerBound, kNoUpperBound)).size();
+      Statement blocks(db_.Handle(), "SELECT count, origins FROM blocks");
+      while (blocks.Step()) {
+        const auto count = static_cast<std::size_t>(blocks.Int(0));
+        const std::span<const std::uint8_t> origins = blocks.Blob(1);
+        for (std::size_t i = 0; i < count; ++i) ++framesOf[SourceAt(origins, count, i)];
+      }
+      Statement others(db_.Handle(), "SELECT source, count(*) FROM frame_sources GROUP BY source");
+      while (others.Step()) framesOf[others.Int(0)] += static_cast<std::uint64_t>(others.Int(1));
+      Statement sources(db_.Handle(), "SELECT id, kind, name, station FROM sources ORDER BY id");
+      while (sources.Step()) {
+        SourceStats source;
+        source.source.kind = static_cast<SourceKind>(sources.Int(1));
+        source.source.name = sources.Bytes(2);
+        source.source.station = sources.Bytes(3);
+        source.frames = framesOf[sources.Int(0)];
+        stats.sources.push_back(std::move(source));
+      }
+    } catch (...) {
+      sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
     }
-    Statement sources(db_.Handle(), "SELECT id, kind, name, station FROM sources ORDER BY id");
-    while (sources.Step()) {
-      SourceStats source;
-      source.source.kind = static_cast<SourceKind>(sources.Int(1));
-      source.source.name = sources.Bytes(2);
-      source.source.station = sources.Bytes(3);
-      source.frames = framesOf[sources.Int(0)];
-      stats.sources.push_back(std::move(source));
-    }
+    db_.Execute("COMMIT");
     return stats;
   } catch (const std::exception& error) {
     Fail(error);
@@ -532,13 +755,11 @@ bool Archive::ExportCsv(std::optional<std::int64_t> from, std::optional<std::int
   TelemetryRecord record;
   FrameBuffer buffer{};
   bool sinkFailed = false;
-  auto writeRows = [&](Statement& rows) {
-    while (!sinkFailed && rows.Step()) {
-      const std::span<const std::uint8_t> bytes = rows.Blob(1);
-      std::memcpy(buffer.bytes.data() + 1, bytes.data(), std::min(bytes.size(), kArchiveFrameLength));
-      const std::span<const std::uint8_t> text = rows.Blob(0);
-      DecodeTelemetryChannels(buffer, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                              record);
+  auto writeFrames = [&](const std::vector<StoredFrame>& stored) {
+    for (const StoredFrame& frame : stored) {
+      if (sinkFailed) return;
+      std::memcpy(buffer.bytes.data() + 1, frame.bytes.data(), kArchiveFrameLength);
+      DecodeTelemetryChannels(buffer, frame.receiveText, record);
       AppendCsvRecordLine(block, record, decimalSeparator);
       ++written;
       if (block.size() >= kBlock) {
@@ -547,19 +768,47 @@ bool Archive::ExportCsv(std::optional<std::int64_t> from, std::optional<std::int
       }
     }
   };
+  const std::int64_t low = from.value_or(kNoLowerBound);
+  const std::int64_t high = to.value_or(kNoUpperBound);
   try {
     // One read transaction, so the export is one consistent picture even
     // while another process imports.
     db_.Execute("BEGIN");
     if (!from && !to) {
-      Statement untimed(db_.Handle(), "SELECT received_text, bytes FROM frames WHERE received IS NULL ORDER BY id");
-      writeRows(untimed);
+      Statement untimed(db_.Handle(),
+                        "SELECT count, times, keys, frames, origins, texts FROM blocks WHERE first IS NULL");
+      std::vector<StoredFrame> all;
+      while (untimed.Step()) {
+        std::vector<StoredFrame> some = DecodeBlock(untimed, 0, false);
+        all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
+      }
+      std::sort(all.begin(), all.end(), [](const StoredFrame& a, const StoredFrame& b) { return a.seq < b.seq; });
+      writeFrames(all);
     }
+    // Blocks by their first time; blocks whose ranges overlap are merged in
+    // memory, which for a station's passes is seldom more than two.
     Statement timed(db_.Handle(),
-                    "SELECT f.received_text, f.bytes FROM history h JOIN frames f ON f.id = h.frame "
-                    "WHERE h.received >= ?1 AND h.received < ?2 ORDER BY h.received, h.frame");
-    timed.Bind(1, from.value_or(kNoLowerBound)).Bind(2, to.value_or(kNoUpperBound));
-    writeRows(timed);
+                    "SELECT last, count, times, keys, frames, origins, texts FROM blocks "
+                    "WHERE last >= ?1 AND first < ?2 ORDER BY first");
+    timed.Bind(1, low).Bind(2, high);
+    std::vector<StoredFrame> group;
+    std::int64_t groupLast = kNoLowerBound;
+    auto writeGroup = [&] {
+      std::sort(group.begin(), group.end(), [](const StoredFrame& a, const StoredFrame& b) {
+        return std::tie(*a.received, a.seq) < std::tie(*b.received, b.seq);
+      });
+      writeFrames(group);
+      group.clear();
+    };
+    while (!sinkFailed && timed.Step()) {
+      std::vector<StoredFrame> some = DecodeBlock(timed, 1, true);
+      if (!some.empty() && *some.front().received > groupLast) writeGroup();
+      groupLast = std::max(groupLast, timed.Int(0));
+      for (StoredFrame& frame : some) {
+        if (*frame.received >= low && *frame.received < high) group.push_back(std::move(frame));
+      }
+    }
+    writeGroup();
     db_.Execute("COMMIT");
   } catch (const std::exception& error) {
     sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);

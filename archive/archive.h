@@ -25,7 +25,7 @@ namespace tavin1 {
 // "TvA1": PRAGMA application_id of our files.
 inline constexpr std::int32_t kArchiveApplicationId = 0x54764131;
 // PRAGMA user_version: the schema this program writes.
-inline constexpr int kArchiveSchemaVersion = 2;
+inline constexpr int kArchiveSchemaVersion = 3;
 
 inline constexpr std::size_t kArchiveFrameLength = 149;
 using ArchiveFrameBytes = std::array<std::uint8_t, kArchiveFrameLength>;
@@ -146,16 +146,15 @@ class Archive {
 
  private:
   Archive(std::string path);
-  void Prepare();
-  void AddOne(std::int64_t sourceId, const IncomingFrame& frame, AddCounts& counts);
   std::int64_t SourceId(const SourceRef& source);
 
   std::string path_;
   std::string error_;
   Connection db_;
   std::uint64_t localCommits_ = 0;
-  struct Statements;
-  std::unique_ptr<Statements> statements_;
+  // The prepared statements and the frame index of a connection that writes.
+  struct Writer;
+  std::unique_ptr<Writer> writer_;
 };
 
 // The hash of a frame's bytes, by which the archive finds it again; a second

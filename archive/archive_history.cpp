@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <tuple>
 #include <thread>
 
-#include "archive/frame_fields.h"
+#include "archive/frame_blocks.h"
+#include "telemetry/frame_decoder.h"
 #include "telemetry/record_store.h"
 
 namespace tavin1 {
@@ -27,18 +30,57 @@ bool ArchiveHistory::Stale() {
 
 namespace {
 
-// The rows of [from, to): times, and per channel the values beside them.
+// The frames of [from, to): times, and per channel the values beside them.
+// Of a block's frames only the bytes of the channels' fields are read (they
+// lie together, see frame_blocks.h), and each value is the decoder's own
+// reading of those bytes.
 void ReadRange(Connection& db, std::span<const int> channels, std::int64_t from, std::int64_t to,
                std::vector<std::int64_t>& times, std::vector<std::vector<double>>& values) {
-  Statement rows(db.Handle(),
-                 "SELECT received, fields FROM history WHERE received >= ?1 AND received < ?2 "
-                 "ORDER BY received, frame");
+  Statement rows(db.Handle(), "SELECT id, count, times FROM blocks WHERE last >= ?1 AND first < ?2 ORDER BY first");
   rows.Bind(1, from).Bind(2, to);
+  BlobReader frames(db.Handle(), "blocks", "frames");
   values.assign(channels.size(), {});
+  const std::size_t start = times.size();
+  FrameBuffer buffer{};
+  std::vector<std::uint8_t> fields;
   while (rows.Step()) {
-    times.push_back(rows.Int(0));
-    const std::span<const std::uint8_t> fields = rows.Blob(1);
-    for (std::size_t i = 0; i < channels.size(); ++i) values[i].push_back(ChannelOfFields(fields, channels[i]).Number());
+    std::int64_t signedCount = 0;
+    const std::span<const std::uint8_t> blockTimes = BlockTimes(rows, 1, signedCount);
+    const auto count = static_cast<std::size_t>(signedCount);
+    std::size_t first = 0;
+    while (first < count && TimeAt(blockTimes, first) < from) ++first;
+    std::size_t end = first;
+    while (end < count && TimeAt(blockTimes, end) < to) ++end;
+    if (first == end) continue;
+    for (std::size_t i = first; i < end; ++i) times.push_back(TimeAt(blockTimes, i));
+    if (frames.Open(rows.Int(0)) != kArchiveFrameLength * count) {
+      throw ArchiveError(SQLITE_CORRUPT, "a block of frames is damaged");
+    }
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      const ChannelFieldShape shape = ChannelFieldShapeOf(channels[k]);
+      const auto width = static_cast<std::size_t>(shape.width);
+      fields.resize(width * count);
+      frames.Read(static_cast<std::size_t>(shape.position - 1) * count, fields);
+      std::vector<double>& out = values[k];
+      for (std::size_t i = first; i < end; ++i) {
+        for (std::size_t b = 0; b < width; ++b) buffer.bytes[static_cast<std::size_t>(shape.position) + b] = fields[b * count + i];
+        out.push_back(ChannelValueOfField(channels[k], ReadChannelField(buffer, channels[k])).Number());
+      }
+    }
+  }
+  // Blocks of overlapping times (frames imported out of order) come apart;
+  // the columns need the times in order.
+  if (std::is_sorted(times.begin() + static_cast<std::ptrdiff_t>(start), times.end())) return;
+  std::vector<std::size_t> order(times.size() - start);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[start + a] < times[start + b]; });
+  std::vector<std::int64_t> sortedTimes(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) sortedTimes[i] = times[start + order[i]];
+  std::copy(sortedTimes.begin(), sortedTimes.end(), times.begin() + static_cast<std::ptrdiff_t>(start));
+  for (std::vector<double>& channel : values) {
+    std::vector<double> sorted(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = channel[order[i]];
+    channel = std::move(sorted);
   }
 }
 
@@ -154,34 +196,79 @@ bool ArchiveHistory::Columns(std::span<const int> channels, std::int64_t from, s
   return true;
 }
 
+namespace {
+
+struct Candidate {
+  std::int64_t received = 0;
+  std::int64_t seq = 0;
+  StoredFrame frame;
+};
+
+// The frame of the blocks `sql` selects (bound to `time` and `bound`) that
+// `better` prefers.
+template <typename Better>
+std::optional<Candidate> BestOf(sqlite3* db, const char* sql, std::int64_t time, std::int64_t bound, Better better) {
+  Statement blocks(db, sql);
+  blocks.Bind(1, time).Bind(2, bound);
+  std::optional<Candidate> best;
+  while (blocks.Step()) {
+    for (StoredFrame& frame : DecodeBlock(blocks, 0, true)) {
+      if (better(frame, best)) best = Candidate{*frame.received, frame.seq, std::move(frame)};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 std::optional<HistoryFrame> ArchiveHistory::Nearest(int channel, std::int64_t time) {
   if (channel < 0 || channel >= kChannelCount) return std::nullopt;
   try {
     sqlite3* db = archive_.Db().Handle();
-    Statement after(db, "SELECT received, frame FROM history WHERE received >= ?1 ORDER BY received, frame LIMIT 1");
-    Statement before(db,
-                     "SELECT received, frame FROM history WHERE received < ?1 ORDER BY received DESC, frame LIMIT 1");
-    after.Bind(1, time);
-    before.Bind(1, time);
-    std::optional<std::pair<std::int64_t, std::int64_t>> best;
-    if (before.Step()) best = {{before.Int(0), before.Int(1)}};
-    if (after.Step() && (!best || after.Int(0) - time < time - best->first)) best = {{after.Int(0), after.Int(1)}};
-    if (!best) return std::nullopt;
+    // The first frame at or after `time` lies in a block reaching `time`
+    // that starts no later than the first block starting at or after it;
+    // the last one before `time` likewise.
+    std::int64_t afterBound = std::numeric_limits<std::int64_t>::max();
+    std::int64_t beforeBound = std::numeric_limits<std::int64_t>::min();
+    {
+      Statement bounds(db, "SELECT (SELECT min(first) FROM blocks WHERE first >= ?1), "
+                           "(SELECT max(last) FROM blocks WHERE last < ?1)");
+      bounds.Bind(1, time);
+      if (bounds.Step()) {
+        if (!bounds.IsNull(0)) afterBound = bounds.Int(0);
+        if (!bounds.IsNull(1)) beforeBound = bounds.Int(1);
+      }
+    }
+    constexpr const char* kColumns = "count, times, keys, frames, origins, texts";
+    const std::optional<Candidate> after = BestOf(
+        db, (std::string("SELECT ") + kColumns + " FROM blocks WHERE last >= ?1 AND first <= ?2").c_str(), time,
+        afterBound, [&](const StoredFrame& f, const std::optional<Candidate>& best) {
+          return *f.received >= time && (!best || std::tie(*f.received, f.seq) < std::tie(best->received, best->seq));
+        });
+    const std::optional<Candidate> before = BestOf(
+        db, (std::string("SELECT ") + kColumns + " FROM blocks WHERE first < ?1 AND last >= ?2").c_str(), time,
+        beforeBound, [&](const StoredFrame& f, const std::optional<Candidate>& best) {
+          return *f.received < time &&
+                 (!best || *f.received > best->received || (*f.received == best->received && f.seq < best->seq));
+        });
+    const Candidate* best = before ? &*before : nullptr;
+    if (after && (!best || after->received - time < time - best->received)) best = &*after;
+    if (best == nullptr) return std::nullopt;
 
-    Statement frame(db,
-                    "SELECT f.received_text, h.fields, s.kind, s.name, s.station, f.position, "
-                    "1 + (SELECT count(*) FROM other_sources o WHERE o.frame = f.id) "
-                    "FROM history h JOIN frames f ON f.id = h.frame "
-                    "JOIN sources s ON s.id = f.source WHERE h.received = ?2 AND h.frame = ?1");
-    frame.Bind(1, best->second).Bind(2, best->first);
-    if (!frame.Step()) return std::nullopt;
+    Statement origin(db,
+                     "SELECT kind, name, station, 1 + (SELECT count(*) FROM frame_sources WHERE frame = ?2) "
+                     "FROM sources WHERE id = ?1");
+    origin.Bind(1, best->frame.source).Bind(2, best->frame.key);
+    if (!origin.Step()) return std::nullopt;
     HistoryFrame result;
-    result.received = best->first;
-    result.receiveText = frame.Bytes(0);
-    result.value = ChannelOfFields(frame.Blob(1), channel);
-    result.source = {static_cast<SourceKind>(frame.Int(2)), frame.Bytes(3), frame.Bytes(4)};
-    result.position = static_cast<std::uint64_t>(frame.Int(5));
-    result.sources = static_cast<std::uint64_t>(frame.Int(6));
+    result.received = best->received;
+    result.receiveText = best->frame.receiveText;
+    FrameBuffer buffer{};
+    std::copy(best->frame.bytes.begin(), best->frame.bytes.end(), buffer.bytes.begin() + 1);
+    result.value = ChannelValueOfField(channel, ReadChannelField(buffer, channel));
+    result.source = {static_cast<SourceKind>(origin.Int(0)), origin.Bytes(1), origin.Bytes(2)};
+    result.position = best->frame.position;
+    result.sources = static_cast<std::uint64_t>(origin.Int(3));
     return result;
   } catch (const std::exception& error) {
     archive_.Fail(error);
@@ -191,7 +278,7 @@ std::optional<HistoryFrame> ArchiveHistory::Nearest(int channel, std::int64_t ti
 
 std::optional<std::pair<std::int64_t, std::int64_t>> ArchiveHistory::Extent() {
   try {
-    Statement range(archive_.Db().Handle(), "SELECT min(received), max(received) FROM history");
+    Statement range(archive_.Db().Handle(), "SELECT min(first), max(last) FROM blocks");
     if (!range.Step() || range.IsNull(0)) return std::nullopt;
     return std::pair{range.Int(0), range.Int(1)};
   } catch (const std::exception& error) {

@@ -4,13 +4,15 @@
 // reduced to what a chart of so many pixel columns can show, the frame
 // nearest a time, and the passes.
 //
-// Design: the archive keeps the channel fields of every timed frame in one
-// table clustered by receive time, so a range is one sequential read. The
-// first query for a set of channels reads its range into memory (times and
-// values, 8 bytes each per channel); later queries inside that range (zoom,
-// pan, resize) reduce from memory, and one that reaches outside reads only
-// the part not yet held. What is held is dropped when the archive changes
-// (this connection's writes or another's commit).
+// Design: the archive keeps frames in blocks of a few hundred in receive-time
+// order with each block's time range indexed, and a frame's bytes stored so
+// that one channel's bytes lie together; a range is a few thousand rows for
+// a million frames, and only the channels' bytes are read. The first query
+// for a set of channels reads its range into memory (times and values, 8
+// bytes each per channel); later queries inside that range (zoom, pan,
+// resize) reduce from memory, and one that reaches outside reads only the
+// part not yet held. What is held is dropped when the archive changes (this
+// connection's writes or another's commit).
 
 #include <cstdint>
 #include <optional>

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "archive/utc_time.h"
@@ -25,10 +26,15 @@ std::string SourceName(const std::string& path) {
 
 namespace {
 
-// Collects the telemetry frames of a log into batches for the archive.
+// Collects the telemetry frames of a log into batches for the archive. A
+// batch is added on a thread of its own while the next is read, so reading
+// the log and writing the archive take two cores as tavin1-csv does; the
+// archive's connection is used by that thread alone meanwhile.
 class LogBatcher final : public KissFrameHandler {
  public:
-  LogBatcher(Archive& archive, std::size_t batchFrames) : archive_(archive), batch_(std::max<std::size_t>(1, batchFrames)) {}
+  LogBatcher(Archive& archive, std::size_t batchFrames)
+      : archive_(archive), batch_(std::max<std::size_t>(1, batchFrames)), adding_(batch_.size()) {}
+  ~LogBatcher() { Wait(); }
 
   void Begin(SourceRef source) {
     source_ = std::move(source);
@@ -53,11 +59,23 @@ class LogBatcher final : public KissFrameHandler {
     if (used_ == batch_.size()) Flush();
   }
 
-  // False when the archive refused a batch.
+  // Hands the frames read to the archive; false when it refused a batch.
   bool Flush() {
+    Wait();
     if (failed_ || used_ == 0) return !failed_;
-    failed_ = !archive_.Add(source_, std::span(batch_.data(), used_), &counts_);
+    batch_.swap(adding_);
+    const std::size_t count = used_;
     used_ = 0;
+    adder_ = std::thread([this, count] {
+      addFailed_ = !archive_.Add(source_, std::span(adding_.data(), count), &counts_);
+    });
+    return true;
+  }
+
+  // Waits for the batch being added; false when the archive refused one.
+  bool Finish() {
+    Flush();
+    Wait();
     return !failed_;
   }
 
@@ -65,8 +83,17 @@ class LogBatcher final : public KissFrameHandler {
   const AddCounts& Counts() const { return counts_; }
 
  private:
+  void Wait() {
+    if (!adder_.joinable()) return;
+    adder_.join();
+    failed_ = failed_ || addFailed_;
+  }
+
   Archive& archive_;
   std::vector<IncomingFrame> batch_;
+  std::vector<IncomingFrame> adding_;
+  std::thread adder_;
+  bool addFailed_ = false;
   std::size_t used_ = 0;
   SourceRef source_;
   std::uint64_t position_ = 0;
@@ -89,7 +116,7 @@ LogImportResult ImportLogs(Archive& archive, std::span<const std::string> logs, 
     batcher.Begin({SourceKind::Log, SourceName(path), station});
     const LogFileResult read = ReadKissLogFileInBlocks(
         path, reader, batcher, [&](std::uint64_t) { return !batcher.Failed(); }, LogFileKinds::RegularOnly);
-    batcher.Flush();
+    batcher.Finish();
     LogImportReport report;
     report.path = path;
     report.readable = read.readable;

@@ -117,6 +117,28 @@ std::string Statement::Bytes(int column) const {
   return std::string(reinterpret_cast<const char*>(blob.data()), blob.size());
 }
 
+BlobReader::~BlobReader() {
+  if (blob_ != nullptr) sqlite3_blob_close(blob_);
+}
+
+std::size_t BlobReader::Open(std::int64_t rowid) {
+  const int code = blob_ == nullptr ? sqlite3_blob_open(db_, "main", table_, column_, rowid, 0, &blob_)
+                                    : sqlite3_blob_reopen(blob_, rowid);
+  if (code != SQLITE_OK) {
+    // A failed reopen leaves the handle unusable: it is opened afresh next time.
+    const std::string text = sqlite3_errmsg(db_);
+    if (blob_ != nullptr) sqlite3_blob_close(blob_);
+    blob_ = nullptr;
+    throw ArchiveError(code, text);
+  }
+  return static_cast<std::size_t>(sqlite3_blob_bytes(blob_));
+}
+
+void BlobReader::Read(std::size_t offset, std::span<std::uint8_t> out) {
+  const int code = sqlite3_blob_read(blob_, out.data(), static_cast<int>(out.size()), static_cast<int>(offset));
+  if (code != SQLITE_OK) ThrowSqlite(db_, code);
+}
+
 Transaction::Transaction(Connection& db) : db_(db) { db_.Execute("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {

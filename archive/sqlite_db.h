@@ -78,6 +78,24 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Parts of one column's blobs, row by row, without reading them whole.
+class BlobReader {
+ public:
+  BlobReader(sqlite3* db, const char* table, const char* column) : db_(db), table_(table), column_(column) {}
+  ~BlobReader();
+  BlobReader(const BlobReader&) = delete;
+
+  // Moves to row `rowid`; the size of its blob.
+  std::size_t Open(std::int64_t rowid);
+  void Read(std::size_t offset, std::span<std::uint8_t> out);
+
+ private:
+  sqlite3* db_;
+  const char* table_;
+  const char* column_;
+  sqlite3_blob* blob_ = nullptr;
+};
+
 // One transaction: committed by Commit, rolled back when left otherwise.
 class Transaction {
  public:

@@ -182,17 +182,17 @@ ChannelFieldShape ChannelFieldShapeOf(int channel) {
   const ChannelField& field = kFields.at(static_cast<std::size_t>(channel));
   switch (field.reader) {
     case Reader::Byte:
-      return {1, false};
+      return {1, false, field.position};
     case Reader::Int8:
-      return {1, true};
+      return {1, true, field.position};
     case Reader::Int16BE:
-      return {2, true};
+      return {2, true, field.position};
     case Reader::UInt16BE:
-      return {2, false};
+      return {2, false, field.position};
     case Reader::UInt32BE:
       break;
   }
-  return {4, false};
+  return {4, false, field.position};
 }
 
 std::int64_t ReadChannelField(const FrameBuffer& frame, int channel) {

@@ -30,6 +30,7 @@ void DecodeTelemetryChannels(const FrameBuffer& frame, std::string_view receiveT
 struct ChannelFieldShape {
   int width;       // bytes: 1, 2 or 4
   bool isSigned;   // the 8- and 16-bit signed fields
+  int position;    // frame position of its first byte (1 is the KISS command byte)
 };
 ChannelFieldShape ChannelFieldShapeOf(int channel);
 std::int64_t ReadChannelField(const FrameBuffer& frame, int channel);

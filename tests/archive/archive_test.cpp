@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "archive/archive.h"
 #include "archive/archive_history.h"
@@ -151,6 +153,151 @@ TEST(ArchiveSources, FramesWithoutReceiveTimeComeFirstAndOnlyWithoutRange) {
   EXPECT_NE(ranged.find("2024-02-01 00:00:00;"), std::string::npos);
 }
 
+// --- Blocks: frames arriving in any order and a few at a time ---
+
+// Frame i of a run two seconds apart; channel 4 holds i, channel 32 (the
+// battery voltage) varies.
+IncomingFrame RunFrame(std::uint32_t i, std::int64_t shift = 0) {
+  TelemetryFrameBuilder builder = FrameNumber(i);
+  builder.Set(30, {static_cast<std::uint8_t>(i)});
+  builder.SetUInt16BE(75, static_cast<std::uint16_t>(3000 + (i * 37) % 900));
+  IncomingFrame frame;
+  std::copy(builder.Array().begin(), builder.Array().end(), frame.bytes.begin());
+  frame.received = 1700000000 + 2 * static_cast<std::int64_t>(i) + shift;
+  frame.receiveText = FormatUtc(*frame.received);
+  frame.position = i + 1;
+  return frame;
+}
+
+struct ArrivalCase {
+  const char* name;
+  std::function<void(Archive&)> add;  // the frames of the run, somehow
+  std::int64_t blocks;  // blocks the frames take
+};
+
+constexpr std::uint32_t kRun = 700;  // more than two blocks
+
+void AddRun(Archive& archive, const char* source, const std::vector<std::uint32_t>& numbers, std::int64_t shift = 0) {
+  std::vector<IncomingFrame> frames;
+  for (const std::uint32_t i : numbers) frames.push_back(RunFrame(i, shift));
+  ASSERT_TRUE(archive.Add({SourceKind::Log, source, ""}, frames)) << archive.Error();
+}
+
+std::vector<std::uint32_t> Numbers(std::uint32_t from, std::uint32_t to, std::uint32_t step = 1) {
+  std::vector<std::uint32_t> numbers;
+  for (std::uint32_t i = from; i < to; i += step) numbers.push_back(i);
+  return numbers;
+}
+
+class FrameArrival : public ::testing::TestWithParam<ArrivalCase> {};
+
+// However the frames came, the archive answers as if they had come at once
+// and in order.
+TEST_P(FrameArrival, AnswersAsIfAddedInOrder) {
+  TempFolder folder;
+  const auto reference = OpenOrFail(folder.Path("reference.sqlite"));
+  AddRun(*reference, "a", Numbers(0, kRun));
+  const std::string path = folder.Path("a.sqlite");
+  const auto archive = OpenOrFail(path);
+  GetParam().add(*archive);
+
+  EXPECT_EQ(archive->Stats()->frames, kRun);
+  EXPECT_EQ(ExportText(*archive), ExportText(*reference));
+  const std::int64_t start = 1700000000;
+  EXPECT_EQ(ExportText(*archive, start + 301, start + 1001), ExportText(*reference, start + 301, start + 1001));
+  ArchiveHistory history(*archive);
+  ArchiveHistory expected(*reference);
+  for (const auto& [from, to, columns] : {std::tuple{start, start + 1400, 7}, std::tuple{start + 333, start + 777, 50}}) {
+    std::vector<ChannelColumns> got;
+    std::vector<ChannelColumns> want;
+    ASSERT_TRUE(history.Columns(std::vector{4, 32}, from, to, columns, got)) << archive->Error();
+    ASSERT_TRUE(expected.Columns(std::vector{4, 32}, from, to, columns, want));
+    for (std::size_t c = 0; c < 2; ++c) {
+      for (int i = 0; i < columns; ++i) {
+        const MinMaxColumn& a = got[c].columns[static_cast<std::size_t>(i)];
+        const MinMaxColumn& b = want[c].columns[static_cast<std::size_t>(i)];
+        EXPECT_EQ(std::tie(a.frames, a.min, a.max), std::tie(b.frames, b.min, b.max)) << "column " << i;
+      }
+    }
+  }
+  for (const std::int64_t time : {start - 50, start + 555, start + 556, start + 5000}) {
+    EXPECT_EQ(history.Nearest(4, time)->received, expected.Nearest(4, time)->received) << time - start;
+  }
+  EXPECT_EQ(archive->Passes(start, start + 2000)->size(), 1u);
+  EXPECT_EQ(testing::QueryInt(path, "SELECT count(*) FROM blocks"), GetParam().blocks);
+  EXPECT_TRUE(archive->Check()->ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FrameArrival,
+    ::testing::Values(
+        ArrivalCase{"OneByOne",  // as live frames come: the newest block takes them on
+                    [](Archive& archive) {
+                      for (std::uint32_t i = 0; i < kRun; ++i) AddRun(archive, "a", {i});
+                    },
+                    3},
+        ArrivalCase{"LaterHalfFirst",
+                    [](Archive& archive) {
+                      AddRun(archive, "a", Numbers(350, kRun));
+                      AddRun(archive, "a", Numbers(0, 350));
+                    },
+                    4},
+        ArrivalCase{"Interleaved",  // two logs of the same hours: blocks overlap in time
+                    [](Archive& archive) {
+                      AddRun(archive, "a", Numbers(0, kRun, 2));
+                      AddRun(archive, "b", Numbers(1, kRun, 2));
+                    },
+                    4},
+        ArrivalCase{"EarlierTimesLater",  // every frame moves to the second source's earlier time
+                    [](Archive& archive) {
+                      AddRun(archive, "late", Numbers(0, kRun), 100000);
+                      AddRun(archive, "a", Numbers(0, 400));
+                      AddRun(archive, "a", Numbers(400, kRun));
+                    },
+                    3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two connections (the window and the tool) adding in turns: each sees the
+// frames the other added, so nothing is stored twice.
+TEST(ArchiveWriters, EachSeesTheOthersFrames) {
+  TempFolder folder;
+  const std::string path = folder.Path("a.sqlite");
+  const auto window = OpenOrFail(path);
+  const auto tool = OpenOrFail(path);
+  struct Step {
+    Archive* archive;
+    std::uint32_t frame;
+    std::int64_t shift;
+    const char* source;
+    AddCounts want;
+  };
+  const std::vector<Step> steps{
+      {window.get(), 1, 0, "live", {1, 0, 0, 0}},
+      {tool.get(), 1, 0, "log", {0, 1, 0, 0}},
+      {window.get(), 2, 0, "live", {1, 0, 0, 0}},
+      {tool.get(), 2, -60, "log", {0, 1, 0, 1}},
+      {window.get(), 2, 0, "live", {0, 0, 1, 0}},
+      {tool.get(), 3, 0, "log", {1, 0, 0, 0}},
+      {window.get(), 3, 0, "live", {0, 1, 0, 0}},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    AddCounts counts;
+    const IncomingFrame frame = RunFrame(step.frame, step.shift);
+    ASSERT_TRUE(step.archive->Add({SourceKind::Log, step.source, ""}, std::span(&frame, 1), &counts));
+    EXPECT_EQ(std::tie(counts.added, counts.newSource, counts.known, counts.earlier),
+              std::tie(step.want.added, step.want.newSource, step.want.known, step.want.earlier));
+  }
+  EXPECT_EQ(window->Stats()->frames, 3u);
+  EXPECT_EQ(tool->Stats()->frames, 3u);
+  const std::optional<HistoryFrame> moved = ArchiveHistory(*window).Nearest(4, *RunFrame(2, -60).received);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->received, *RunFrame(2, -60).received);
+  EXPECT_EQ(moved->source.name, "log");
+  EXPECT_EQ(moved->sources, 2u);
+}
+
 // --- Files that are not ours, schema versions, damage ---
 
 TEST(ArchiveFiles, RefusesOtherFilesAndLeavesThemUnchanged) {
@@ -204,41 +351,98 @@ TEST(ArchiveFiles, NewArchiveIsMarkedAsOurs) {
   EXPECT_EQ(testing::QueryInt(path, "PRAGMA user_version"), kArchiveSchemaVersion);
 }
 
-TEST(ArchiveFiles, OlderSchemaIsUpgradedWithItsFramesInTheHistory) {
+// An archive the program wrote in schema version 2 (tests/archive/data: four
+// logs, one of them without receive times, one from a second station giving
+// earlier times for 22 of the frames of another), with its export and stats
+// as that version gave them. Version 1 was the same without `history`.
+struct OldSchemaCase {
+  const char* name;
+  const char* sql;  // what makes the older version out of the file
+  std::int64_t version;
+};
+
+class OlderSchema : public ::testing::TestWithParam<OldSchemaCase> {};
+
+TEST_P(OlderSchema, IsUpgradedInPlaceWithTheSameAnswers) {
+  const std::string data = std::string(TAVIN1_ARCHIVE_TEST_DATA) + "/";
   TempFolder folder;
-  const std::string log = folder.Path("log.kss");
-  testing::WriteBytes(log, LogOf({{"2024-01-01 10:00:00", FrameNumber(1)}, {"2024-01-01 10:00:10", FrameNumber(2)}}));
   const std::string path = folder.Path("old.sqlite");
-  {
-    const auto archive = OpenOrFail(path);
-    ASSERT_FALSE(ImportLogs(*archive, std::vector{log}).archiveFailed);
-  }
-  // What the first schema held: everything but the history table.
-  testing::ExecuteSql(path, "DROP TABLE history; PRAGMA user_version = 1;");
+  std::filesystem::copy_file(data + "archive-v2.sqlite", path);
+  testing::ExecuteSql(path, GetParam().sql);
+  ASSERT_EQ(testing::QueryInt(path, "PRAGMA user_version"), GetParam().version);
 
   const auto archive = OpenOrFail(path);
   ASSERT_TRUE(archive);
-  EXPECT_EQ(testing::QueryInt(path, "PRAGMA user_version"), 2);
+  EXPECT_EQ(testing::QueryInt(path, "PRAGMA user_version"), kArchiveSchemaVersion);
+  EXPECT_EQ(testing::QueryInt(path, "SELECT count(*) FROM sqlite_schema WHERE name IN ('frames', 'history', 'other_sources')"), 0);
+  EXPECT_EQ(ExportText(*archive), ReadFileBytes(data + "archive-v2.export.csv"));
+  EXPECT_EQ(ExportText(*archive, *ParseReceiveTime("2023-11-14 21:15:00"), *ParseReceiveTime("2023-11-14 23:50:00")),
+            ReadFileBytes(data + "archive-v2.range.csv"));
+
+  // The stats as the tool printed them then.
+  const std::optional<ArchiveStats> stats = archive->Stats();
+  ASSERT_TRUE(stats) << archive->Error();
+  std::string printed = "frames: " + std::to_string(stats->frames) + "\nframes without a receive time: " +
+                        std::to_string(stats->untimedFrames) + "\npasses: " + std::to_string(stats->passes) +
+                        "\nfirst received: " + FormatUtc(*stats->first) + " UTC\nlast received: " +
+                        FormatUtc(*stats->last) + " UTC\nsources: " + std::to_string(stats->sources.size()) + "\n";
+  for (const SourceStats& source : stats->sources) {
+    printed += "  log " + source.source.name + (source.source.station.empty() ? "" : ", station " + source.source.station) +
+               ": " + std::to_string(source.frames) + " frames\n";
+  }
+  EXPECT_EQ(printed, ReadFileBytes(data + "archive-v2.stats.txt"));
+
+  // Frames as the hover finds them: one the second station gave earlier
+  // (its time, log and position now), one both gave at the same time, one
+  // only the evening log gave (the first of two in that second).
+  struct Nearest {
+    const char* time;
+    const char* log;
+    std::uint64_t position;
+    std::uint64_t sources;
+  };
   ArchiveHistory history(*archive);
-  std::vector<ChannelColumns> columns;
-  const std::int64_t start = *ParseReceiveTime("2024-01-01 10:00:00");
-  ASSERT_TRUE(history.Columns(std::vector{4}, start, start + 20, 2, columns));
-  EXPECT_EQ(columns[0].columns[0].frames, 1u);
-  EXPECT_EQ(columns[0].columns[1].frames, 1u);
+  for (const Nearest& n : {Nearest{"2023-11-14 21:13:20", "other-station.kss", 1, 2},
+                           Nearest{"2023-11-14 23:55:27", "morning.kss", 40, 2},
+                           Nearest{"2023-11-14 23:50:13", "evening.kss", 29, 1}}) {
+    SCOPED_TRACE(n.time);
+    const std::optional<HistoryFrame> frame = history.Nearest(4, *ParseReceiveTime(n.time));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->receiveText, n.time);
+    EXPECT_EQ(frame->source.name, std::string("/tmp/station-logs/") + n.log);
+    EXPECT_EQ(frame->position, n.position);
+    EXPECT_EQ(frame->sources, n.sources);
+  }
+
+  // It takes new frames and keeps the old ones once.
+  const std::string log = folder.Path("log.kss");
+  testing::WriteBytes(log, LogOf({{"2023-11-15 10:00:00", FrameNumber(1)}}));
+  const LogImportResult added = ImportLogs(*archive, std::vector{log});
+  ASSERT_FALSE(added.archiveFailed) << archive->Error();
+  EXPECT_EQ(added.logs[0].added.added, 1u);
+  EXPECT_EQ(archive->Stats()->frames, 77u);
+  const std::optional<CheckReport> check = archive->Check();
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, OlderSchema,
+                         ::testing::Values(OldSchemaCase{"Version2", "SELECT 1", 2},
+                                           OldSchemaCase{"Version1", "DROP TABLE history; PRAGMA user_version = 1;", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArchiveFiles, NewerSchemaIsRefusedUnchanged) {
   TempFolder folder;
   const std::string path = folder.Path("newer.sqlite");
   ASSERT_TRUE(OpenOrFail(path));
-  testing::ExecuteSql(path, "PRAGMA user_version = 3; PRAGMA wal_checkpoint(TRUNCATE);");
+  testing::ExecuteSql(path, "PRAGMA user_version = 4; PRAGMA wal_checkpoint(TRUNCATE);");
   const std::string before = ReadFileBytes(path);
   for (Archive::Access access : {Archive::Access::ReadWrite, Archive::Access::ReadOnly}) {
     const Archive::Opened opened = Archive::Open(path, access);
     EXPECT_FALSE(opened.archive);
     EXPECT_EQ(opened.error, path +
-                                " was written by a newer version of the Tavin-1 Telemetry Decoder (archive version 3; "
-                                "this version reads up to 2); it was left as it is: update the program to use it");
+                                " was written by a newer version of the Tavin-1 Telemetry Decoder (archive version 4; "
+                                "this version reads up to 3); it was left as it is: update the program to use it");
   }
   EXPECT_EQ(ReadFileBytes(path), before);
 }

@@ -178,7 +178,7 @@ class Child {
 };
 
 std::int64_t FramesIn(const std::string& archive) {
-  return testing::QueryInt(archive, "SELECT count(*) FROM frames");
+  return testing::QueryInt(archive, "SELECT coalesce(sum(count), 0) FROM blocks");
 }
 
 TEST(ArchiveTool, KilledImportLeavesWholeBatchesAndCanBeRunAgain) {
