@@ -8,42 +8,41 @@ if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
   exit 77
 fi
 work=$(mktemp -d)
-# Xvfb picks a free display and writes its number to the file.
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do
-  sleep 0.1
-  i=$((i + 1))
-done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start:"
-  cat "$work/xvfb.log"
-  kill $xvfb 2>/dev/null
+pids=""
+
+stop() {
+  [ -n "$pids" ] && kill $pids 2>/dev/null
+  wait 2>/dev/null
   rm -rf "$work"
-  exit 1
-fi
+}
+
+# Waits up to 30 s for the file $1 that $2 makes once it is ready.
+await() {
+  i=0
+  while [ ! -s "$1" ] && [ $i -lt 300 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  if [ ! -s "$1" ]; then
+    echo "$2 did not start:"
+    cat "$work/$2.log"
+    stop
+    exit 1
+  fi
+}
+
+# Xvfb picks a free display and writes its number to the file.
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" >"$work/Xvfb.log" 2>&1 &
+pids=$!
+await "$work/display" Xvfb
 DISPLAY=:$(tr -d '\n' <"$work/display")
 export DISPLAY
 # openbox runs the start-up command once it manages the screen: a window
 # mapped before that would be framed late, or not at all.
-openbox --sm-disable --startup "touch $work/managing" >"$work/openbox.log" 2>&1 &
-wm=$!
-i=0
-while [ ! -e "$work/managing" ] && [ $i -lt 300 ]; do
-  sleep 0.1
-  i=$((i + 1))
-done
-if [ ! -e "$work/managing" ]; then
-  echo "openbox did not start:"
-  cat "$work/openbox.log"
-  kill $wm $xvfb 2>/dev/null
-  rm -rf "$work"
-  exit 1
-fi
+openbox --sm-disable --startup "sh -c 'echo yes >$work/managing'" >"$work/openbox.log" 2>&1 &
+pids="$pids $!"
+await "$work/managing" openbox
 QT_QPA_PLATFORM=xcb "$@"
 status=$?
-kill $wm $xvfb 2>/dev/null
-wait 2>/dev/null
-rm -rf "$work"
+stop
 exit $status
