@@ -2,17 +2,13 @@
 
 #include <memory>
 
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include "app/user_dialogs.h"
-
-QT_BEGIN_NAMESPACE
-class QAction;
-class QLineEdit;
-QT_END_NAMESPACE
 
 namespace tavin1 {
 
