@@ -9,7 +9,6 @@
 #include <QGraphicsLayout>
 #include <QGraphicsLineItem>
 #include <QGraphicsSceneMouseEvent>
-#include <QHash>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineSeries>
@@ -21,6 +20,7 @@
 #include <QWheelEvent>
 #include <QStyleOptionGraphicsItem>
 #include <QToolTip>
+#include <QValueAxis>
 
 namespace tavin1 {
 namespace {
@@ -31,20 +31,9 @@ constexpr int kDragDistance = 4;
 // Room around the picture's caption, in pixels.
 constexpr int kCaptionMargin = 6;
 
-// Zero-width spaces make repeated labels distinct for the axis, which keys
-// its categories by label, while they read the same.
-QString Distinct(const QString& label, int earlierOccurrences) {
-  return label + QString(earlierOccurrences, QChar(0x200B));
-}
-
-QString Readable(QString label) { return label.remove(QChar(0x200B)).replace(QStringLiteral("<br>"), QStringLiteral(" ")); }
-
-// A label with a date in front stands on two lines, date over time, so that
-// it takes no more room than a time of day when the labels stand up.
-QString TwoLines(const QString& label) {
-  const qsizetype blank = label.indexOf(u' ');
-  return blank < 0 ? label : label.left(blank) + QStringLiteral("<br>") + label.mid(blank + 1);
-}
+// Room between the plot's lower edge and the row labels, and under them.
+constexpr double kLabelPadding = 7;
+constexpr double kLabelGap = 2;
 
 }  // namespace
 
@@ -100,9 +89,9 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
   QPointF Position(int row, double value) const { return QPointF(X(row), Y(value)); }
 
   double XValue(double x) const { return xScale_ > 0 ? xMin_ + (x - plot_.left()) / xScale_ : -1; }
+  double X(double row) const { return plot_.left() + (row - xMin_) * xScale_; }
 
  private:
-  double X(double row) const { return plot_.left() + (row - xMin_) * xScale_; }
   double Y(double value) const { return plot_.bottom() - (value - yMin_) * yScale_; }
 
   QtChartsChannelChart& owner_;
@@ -113,31 +102,137 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
   double yScale_ = 0;
 };
 
+// The row axis under the plot: a grid line at each labelled row and the
+// labels, flat or standing. Qt's axes lay every label
+// out as rich text several times on each change of range; during a pass,
+// with the range growing every redraw, that was most of the window's time.
+class QtChartsChannelChart::RowAxisItem final : public QGraphicsItem {
+ public:
+  RowAxisItem(QtChartsChannelChart& owner, QGraphicsItem* parent, const QFont& font)
+      : QGraphicsItem(parent), owner_(owner), font_(font), metrics_(font) {
+    setAcceptedMouseButtons(Qt::NoButton);
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+  }
+
+  // A label whose date differs from the one before stands on two lines,
+  // date over time, so that it takes no more room than a time of day when
+  // the labels stand up.
+  void SetLabels(const std::vector<RowLabel>& labels, int viewWidth) {
+    labels_.clear();
+    labels_.reserve(labels.size());
+    double widest = metrics_.horizontalAdvance(QStringLiteral("00:00:00"));
+    int lines = 1;
+    for (const RowLabel& label : labels) {
+      Label placed{label.row, {}, 0};
+      const qsizetype blank = label.text.indexOf(u' ');
+      placed.lines = blank < 0 ? QStringList{label.text} : QStringList{label.text.left(blank), label.text.mid(blank + 1)};
+      for (const QString& line : placed.lines) placed.length = std::max(placed.length, metrics_.horizontalAdvance(line));
+      widest = std::max(widest, placed.length);
+      lines = std::max(lines, static_cast<int>(placed.lines.size()));
+      labels_.push_back(std::move(placed));
+    }
+    // Stand the labels up when they would not fit side by side.
+    standing_ = static_cast<double>(labels_.size()) * (widest + 6) > viewWidth;
+    band_ = std::ceil(kLabelPadding + (standing_ ? widest : lines * metrics_.lineSpacing()) + kLabelGap);
+  }
+
+  bool Standing() const { return standing_; }
+  QList<QRectF> Placed() const {
+    QList<QRectF> rects;
+    for (const Label& label : labels_) rects.append(label.shown ? label.rect : QRectF());
+    return rects;
+  }
+  // The room the axis takes under the plot.
+  int Band() const { return static_cast<int>(band_); }
+
+  void SetGeometry(const QRectF& plot, const QRectF& chart) {
+    prepareGeometryChange();
+    plot_ = plot;
+    bounds_ = QRectF(chart.left(), plot.top(), chart.width(), plot.height() + band_);
+    const double top = plot.bottom() + kLabelPadding;
+    for (Label& label : labels_) {
+      const double x = owner_.bars_->X(label.row);
+      const double thickness = static_cast<double>(label.lines.size()) * metrics_.lineSpacing();
+      label.rect = standing_ ? QRectF(x - thickness / 2, top, thickness, label.length)
+                             : QRectF(x - label.length / 2, top, label.length, thickness);
+      // As Qt's axes do, a label that would reach past the chart is left out.
+      label.shown = label.rect.left() >= chart.left() - 1 && label.rect.right() <= chart.right() + 1;
+    }
+    update();
+  }
+
+  QRectF boundingRect() const override { return bounds_; }
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+    if (plot_.isEmpty()) return;
+    const QRectF exposed = option->exposedRect;
+    painter->save();
+    painter->setPen(owner_.axisY_->gridLinePen());
+    for (const Label& label : labels_) {
+      const double x = label.rect.center().x();
+      if (x >= plot_.left() && x <= plot_.right() && x >= exposed.left() - 1 && x <= exposed.right() + 1) {
+        painter->drawLine(QPointF(x, plot_.top()), QPointF(x, plot_.bottom()));
+      }
+    }
+    // The value axis draws the other three edges.
+    painter->drawLine(plot_.topRight(), plot_.bottomRight());
+    painter->setFont(font_);
+    painter->setPen(owner_.axisY_->labelsBrush().color());
+    const double lineSpacing = metrics_.lineSpacing();
+    for (const Label& label : labels_) {
+      if (!label.shown || !label.rect.intersects(exposed)) continue;
+      painter->save();
+      painter->translate(label.rect.center());
+      // Standing, a label reads upwards and ends at the axis.
+      if (standing_) painter->rotate(-90);
+      const double thickness = static_cast<double>(label.lines.size()) * lineSpacing;
+      for (qsizetype line = 0; line < label.lines.size(); ++line) {
+        const QRectF box(-label.length / 2, -thickness / 2 + static_cast<double>(line) * lineSpacing, label.length,
+                         lineSpacing);
+        painter->drawText(box, (standing_ ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter,
+                          label.lines.at(line));
+      }
+      painter->restore();
+    }
+    painter->restore();
+  }
+
+ private:
+  struct Label {
+    int row;
+    QStringList lines;
+    double length;  // of the longest line
+    QRectF rect = {};
+    bool shown = false;
+  };
+
+  QtChartsChannelChart& owner_;
+  QFont font_;
+  QFontMetricsF metrics_;
+  std::vector<Label> labels_;
+  bool standing_ = false;
+  double band_ = 0;
+  QRectF plot_;
+  QRectF bounds_;
+};
+
 QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
     // Handed the chart at construction: setChart() would release the view's
     // default chart without deleting it.
     : QChartView(new QChart, parent),
       chart_(QChartView::chart()),
       line_(new QLineSeries),
-      axisX_(new QCategoryAxis),
+      axisX_(new QValueAxis),
       axisY_(new QCategoryAxis) {
   chart_->legend()->hide();
-  // The right margin keeps the axis clear of the style check box that the
-  // window puts on the chart's lower right corner.
-  // The top margin leaves room for half the top value label.
-  chart_->setMargins(QMargins(0, 6, 34, 0));
   chart_->setBackgroundRoundness(0);
   chart_->layout()->setContentsMargins(0, 0, 0, 0);
 
   line_->setPen(QPen(QColor(0, 0, 160), 1));
 
-  QFont labelFont = axisX_->labelsFont();
+  QFont labelFont = axisY_->labelsFont();
   labelFont.setPointSizeF(7);
-  axisX_->setLabelsFont(labelFont);
   axisY_->setLabelsFont(labelFont);
-  axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  // Qt would cut a standing label down to the width of one row.
-  axisX_->setTruncateLabels(false);
   axisY_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   axisY_->setTruncateLabels(false);
   QFont titleFont = labelFont;
@@ -149,11 +244,17 @@ QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
   chart_->addSeries(line_);
   line_->attachAxis(axisX_);
   line_->attachAxis(axisY_);
+  // Rows are placed on this axis; the row axis item draws and labels it.
+  axisX_->setVisible(false);
   axisX_->setRange(-0.5, 0.5);
   axisY_->setRange(0, 1);
 
   bars_ = new BarsItem(*this, chart_);
   bars_->setZValue(4.5);  // over the chart's grid lines, under its axes
+  rowAxis_ = new RowAxisItem(*this, chart_, labelFont);
+  rowAxis_->setZValue(3);  // with the value axis: under the series
+  rowAxis_->hide();
+  SetMargins();
   // A plain item, not a series: moving it repaints a strip, not the chart.
   marker_ = new QGraphicsLineItem(chart_);
   marker_->setPen(QPen(QColor(220, 0, 0), 1, Qt::DashLine));
@@ -165,9 +266,18 @@ QtChartsChannelChart::QtChartsChannelChart(QWidget* parent)
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
+void QtChartsChannelChart::SetMargins() {
+  // The right margin keeps the plot clear of the style check box that the
+  // window puts on the chart's lower right corner; the top margin leaves
+  // room for half the top value label; the bottom one is the row axis's.
+  const QMargins margins(0, 6, 34, rowAxis_->Band());
+  if (chart_->margins() != margins) chart_->setMargins(margins);
+}
+
 void QtChartsChannelChart::UpdateBarsGeometry() {
   bars_->setVisible(style_ == ChartStyle::Bars);
   bars_->SetGeometry(chart_->plotArea(), axisX_->min(), axisX_->max(), axisY_->min(), axisY_->max());
+  rowAxis_->SetGeometry(chart_->plotArea(), chart_->rect());
   PlaceMarker();
 }
 
@@ -227,32 +337,27 @@ void QtChartsChannelChart::FillLine(const ChartData& data) {
 void QtChartsChannelChart::SetLabels(const ChartRange& range) {
   // The labels depend on the stored frames and the range only, not on the
   // channel or the style, so most redraws keep them.
-  if (range.labels == labels_) return;
+  if (range.labels == labels_ && labelsWidth_ == width()) return;
   labels_ = range.labels;
-
-  for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
-  axisX_->setStartValue(range.first - 0.5);
-  QHash<QString, int> seen;
-  int widest = 0;
-  const QFontMetrics metrics(axisX_->labelsFont());
-  for (const RowLabel& label : labels_) {
-    int& occurrences = seen[label.text];
-    axisX_->append(Distinct(TwoLines(label.text), occurrences), label.row);
-    ++occurrences;
-    for (const QString& line : TwoLines(label.text).split(QStringLiteral("<br>"))) {
-      widest = std::max(widest, metrics.horizontalAdvance(line));
-    }
-  }
-  // Without a category Qt no longer lays the axis out, and its line would
-  // stay where the last chart had it, across the empty plot.
-  axisX_->setVisible(rows_ > 0);
-  // Stand the labels up when they would not fit side by side.
-  const int labelWidth = std::max(widest, metrics.horizontalAdvance(QStringLiteral("00:00:00"))) + 6;
-  axisX_->setLabelsAngle(static_cast<int>(labels_.size()) * labelWidth > width() ? -90 : 0);
+  labelsWidth_ = width();
+  rowAxis_->SetLabels(labels_, labelsWidth_);
+  // An empty chart has no time axis.
+  rowAxis_->setVisible(rows_ > 0);
+  SetMargins();
 }
 
 void QtChartsChannelChart::SetValueAxis(const ChartData& data) {
-  axisY_->setTitleText(data.unit);
+  // Frames received live mostly leave the ticks as they were: the axis is
+  // laid out again only when they change.
+  const auto sameTicks = [&] {
+    return std::equal(data.valueTicks.begin(), data.valueTicks.end(), valueTicks_.begin(), valueTicks_.end(),
+                      [](const ChartData::Tick& a, const ChartData::Tick& b) {
+                        return a.value == b.value && a.text == b.text;
+                      });
+  };
+  if (axisY_->titleText() != data.unit) axisY_->setTitleText(data.unit);
+  if (sameTicks()) return;
+  valueTicks_ = data.valueTicks;
   for (const QString& label : axisY_->categoriesLabels()) axisY_->remove(label);
   if (data.valueTicks.size() < 2) {
     axisY_->setRange(0, 1);
@@ -270,11 +375,21 @@ void QtChartsChannelChart::SetMarker(int row) {
   PlaceMarker();
 }
 
-bool QtChartsChannelChart::TimeAxisShown() const { return axisX_->isVisible(); }
+bool QtChartsChannelChart::TimeAxisShown() const { return rowAxis_->isVisible(); }
+
+bool QtChartsChannelChart::AxisLabelsStanding() const { return rowAxis_->Standing(); }
+
+QList<QRect> QtChartsChannelChart::AxisLabelRects() const {
+  QList<QRect> rects;
+  for (const QRectF& rect : rowAxis_->Placed()) {
+    rects.append(rect.isNull() ? QRect() : mapFromScene(chart_->mapToScene(rect)).boundingRect());
+  }
+  return rects;
+}
 
 QStringList QtChartsChannelChart::AxisLabels() const {
   QStringList labels;
-  for (const QString& label : axisX_->categoriesLabels()) labels.append(Readable(label));
+  for (const RowLabel& label : labels_) labels.append(label.text);
   return labels;
 }
 

@@ -13,20 +13,22 @@ QT_BEGIN_NAMESPACE
 class QCategoryAxis;
 class QGraphicsLineItem;
 class QLineSeries;
+class QValueAxis;
 QT_END_NAMESPACE
 
 namespace tavin1 {
 
 // The channel chart drawn with Qt Charts.
 //
-// Rows are placed on a numeric x axis (row r at x = r) and labelled through
-// a category axis that carries only the labels to be shown. A bar category
-// axis would be the obvious choice, but it drops repeated categories, and
-// two frames received at the same time of day on different days must each
-// keep their own bar. The bars are painted by one item of our own inside the
-// chart's plot area: Qt's bar series builds an item per bar and its area
-// series recomputes its outline on every event, both far too slow to redraw
-// a thousand rows on every click.
+// Rows are placed on a hidden numeric x axis (row r at x = r); the row axis
+// under the plot, with only the labels to be shown, is an item of our own.
+// Qt's bar category axis drops repeated categories (two frames received at
+// the same time of day on different days must each keep their own bar), and
+// its axes lay every label out as rich text several times per redraw, too
+// slow for a chart redrawn four times a second during a pass. The bars are
+// painted by one item of our own inside the chart's plot area: Qt's bar
+// series builds an item per bar and its area series recomputes its outline
+// on every event, both far too slow to redraw a thousand rows on every click.
 class QtChartsChannelChart final : public QChartView, public ChannelChart {
   Q_OBJECT
 
@@ -51,6 +53,10 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   bool TimeAxisShown() const;
   // The labels on the x axis, left to right, as the user reads them.
   QStringList AxisLabels() const;
+  // Whether they stand up, for lack of room side by side.
+  bool AxisLabelsStanding() const;
+  // Where each is drawn, in viewport coordinates; empty for one left out.
+  QList<QRect> AxisLabelRects() const;
   // The labels and title of the value axis.
   QStringList ValueAxisLabels() const;
   QString ValueAxisTitle() const;
@@ -73,6 +79,7 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
  private:
   void FillLine(const ChartData& data);
   void SetLabels(const ChartRange& range);
+  void SetMargins();
   void UpdateBarsGeometry();
   void PlaceMarker();
   void SetValueAxis(const ChartData& data);
@@ -89,10 +96,13 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   QChart* chart_;
   class BarsItem;
   BarsItem* bars_;
+  class RowAxisItem;
+  RowAxisItem* rowAxis_;
   QLineSeries* line_;
   QGraphicsLineItem* marker_;
-  QCategoryAxis* axisX_;
+  QValueAxis* axisX_;
   QCategoryAxis* axisY_;  // ticks placed by the model, so their texts are its own
+  std::vector<ChartData::Tick> valueTicks_;  // as on the value axis
   QRubberBand* rubberBand_ = nullptr;
   QPoint pressPos_;
   bool pressed_ = false;
@@ -102,6 +112,7 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   int rows_ = 0;
   std::vector<double> values_;  // as drawn, no value as 0
   std::vector<RowLabel> labels_;  // as on the axis
+  int labelsWidth_ = -1;  // the view's width they were placed for
   int first_ = 0;
   int last_ = -1;
   int markerRow_ = -1;

@@ -287,6 +287,55 @@ class ChannelChartTest : public QObject {
     QCOMPARE(chart.AxisLabels(), labels);
   }
 
+  // The row labels are drawn by the chart itself: each under its row, below
+  // the plot and inside the view, standing up when they would not fit.
+  void rowLabelsStandUnderTheirRows_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("standing");
+    QTest::newRow("12 rows side by side") << 12 << 900 << false;
+    QTest::newRow("12 rows in a narrow view") << 12 << 300 << true;
+    QTest::newRow("30 rows across midnight") << 30 << 657 << true;
+    QTest::newRow("1000 rows, every 25th labelled") << 1000 << 657 << true;
+  }
+
+  void rowLabelsStandUnderTheirRows() {
+    QFETCH(int, rows);
+    QFETCH(int, width);
+    QFETCH(bool, standing);
+    RecordStore store;
+    FillMinutes(store, rows, 1520294280 - 60 * (rows / 2));  // midnight in the middle
+    QtChartsChannelChart chart;
+    chart.resize(width, 233);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    ChannelChartModel model(store, '.', chart);
+    model.DrawChannelChart(32);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(chart.AxisLabelsStanding(), standing);
+    const QList<QRect> rects = chart.AxisLabelRects();
+    QCOMPARE(rects.size(), static_cast<qsizetype>(model.Range().labels.size()));
+    const int plotBottom = chart.RowPosition(0).y();  // a bar's middle is above the plot's edge
+    const auto thickness = [&](const QRect& rect) { return standing ? rect.width() : rect.height(); };
+    const int oneLine = thickness(rects.last());
+    int shown = 0;
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+      if (rects[i].isNull()) continue;
+      ++shown;
+      const QRect& rect = rects[i];
+      QVERIFY2(std::abs(rect.center().x() - chart.RowPosition(model.Range().labels[i].row).x()) <= 1,
+               qPrintable(model.Range().labels[i].text));
+      QVERIFY(rect.top() > plotBottom);
+      QVERIFY2(chart.viewport()->rect().contains(rect), qPrintable(model.Range().labels[i].text));
+      // A label with a date stands on two lines, date over time.
+      const bool dated = model.Range().labels[i].text.contains(u' ');
+      QCOMPARE(thickness(rect) > oneLine * 3 / 2, dated);
+    }
+    // Only a label at the very edge may be left out.
+    QVERIFY(shown >= rects.size() - 1);
+  }
+
   void zoom_data() {
     QTest::addColumn<QString>("actions");
     QTest::addColumn<int>("first");
