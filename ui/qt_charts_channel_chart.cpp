@@ -134,6 +134,7 @@ class QtChartsChannelChart::RowAxisItem final : public QGraphicsItem {
     // Stand the labels up when they would not fit side by side.
     standing_ = static_cast<double>(labels_.size()) * (widest + 6) > viewWidth;
     band_ = std::ceil(kLabelPadding + (standing_ ? widest : lines * metrics_.lineSpacing()) + kLabelGap);
+    Place();
   }
 
   bool Standing() const { return standing_; }
@@ -146,19 +147,9 @@ class QtChartsChannelChart::RowAxisItem final : public QGraphicsItem {
   int Band() const { return static_cast<int>(band_); }
 
   void SetGeometry(const QRectF& plot, const QRectF& chart) {
-    prepareGeometryChange();
     plot_ = plot;
-    bounds_ = QRectF(chart.left(), plot.top(), chart.width(), plot.height() + band_);
-    const double top = plot.bottom() + kLabelPadding;
-    for (Label& label : labels_) {
-      const double x = owner_.bars_->X(label.row);
-      const double thickness = static_cast<double>(label.lines.size()) * metrics_.lineSpacing();
-      label.rect = standing_ ? QRectF(x - thickness / 2, top, thickness, label.length)
-                             : QRectF(x - label.length / 2, top, label.length, thickness);
-      // As Qt's axes do, a label that would reach past the chart is left out.
-      label.shown = label.rect.left() >= chart.left() - 1 && label.rect.right() <= chart.right() + 1;
-    }
-    update();
+    chart_ = chart;
+    Place();
   }
 
   QRectF boundingRect() const override { return bounds_; }
@@ -206,6 +197,22 @@ class QtChartsChannelChart::RowAxisItem final : public QGraphicsItem {
     bool shown = false;
   };
 
+  // Each label under its row, for the labels and plot as they are now.
+  void Place() {
+    prepareGeometryChange();
+    bounds_ = QRectF(chart_.left(), plot_.top(), chart_.width(), plot_.height() + band_);
+    const double top = plot_.bottom() + kLabelPadding;
+    for (Label& label : labels_) {
+      const double x = owner_.bars_->X(label.row);
+      const double thickness = static_cast<double>(label.lines.size()) * metrics_.lineSpacing();
+      label.rect = standing_ ? QRectF(x - thickness / 2, top, thickness, label.length)
+                             : QRectF(x - label.length / 2, top, label.length, thickness);
+      // As Qt's axes do, a label that would reach past the chart is left out.
+      label.shown = label.rect.left() >= chart_.left() - 1 && label.rect.right() <= chart_.right() + 1;
+    }
+    update();
+  }
+
   QtChartsChannelChart& owner_;
   QFont font_;
   QFontMetricsF metrics_;
@@ -213,6 +220,7 @@ class QtChartsChannelChart::RowAxisItem final : public QGraphicsItem {
   bool standing_ = false;
   double band_ = 0;
   QRectF plot_;
+  QRectF chart_;
   QRectF bounds_;
 };
 
@@ -339,11 +347,21 @@ void QtChartsChannelChart::SetLabels(const ChartRange& range) {
   // channel or the style, so most redraws keep them.
   if (range.labels == labels_ && labelsWidth_ == width()) return;
   labels_ = range.labels;
+  PlaceLabels();
+}
+
+void QtChartsChannelChart::PlaceLabels() {
   labelsWidth_ = width();
   rowAxis_->SetLabels(labels_, labelsWidth_);
   // An empty chart has no time axis.
   rowAxis_->setVisible(rows_ > 0);
   SetMargins();
+}
+
+void QtChartsChannelChart::resizeEvent(QResizeEvent* event) {
+  // Labels that stood for lack of room lie down again when it is there.
+  if (labelsWidth_ >= 0 && labelsWidth_ != width()) PlaceLabels();
+  QChartView::resizeEvent(event);
 }
 
 void QtChartsChannelChart::SetValueAxis(const ChartData& data) {

@@ -74,11 +74,13 @@ class QtChartsChannelChart final : public QChartView, public ChannelChart {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void FillLine(const ChartData& data);
   void SetLabels(const ChartRange& range);
+  void PlaceLabels();
   void SetMargins();
   void UpdateBarsGeometry();
   void PlaceMarker();

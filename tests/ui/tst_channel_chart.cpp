@@ -334,6 +334,11 @@ class ChannelChartTest : public QObject {
     }
     // Only a label at the very edge may be left out.
     QVERIFY(shown >= rects.size() - 1);
+
+    // A view made wide or narrow enough lays them down or stands them up.
+    chart.resize(standing ? 40 * width : width / 4, 233);
+    QCoreApplication::processEvents();
+    QCOMPARE(chart.AxisLabelsStanding(), !standing);
   }
 
   void zoom_data() {
