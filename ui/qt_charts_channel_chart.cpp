@@ -34,6 +34,8 @@ constexpr int kCaptionMargin = 6;
 // Room between the plot's lower edge and the row labels, and under them.
 constexpr double kLabelPadding = 7;
 constexpr double kLabelGap = 2;
+// Room between two row labels side by side.
+constexpr double kLabelSpacing = 6;
 
 }  // namespace
 
@@ -103,9 +105,9 @@ class QtChartsChannelChart::BarsItem final : public QGraphicsItem {
 };
 
 // The row axis under the plot: a grid line at each labelled row and the
-// labels, flat or standing. Qt's axes lay every label
-// out as rich text several times on each change of range; during a pass,
-// with the range growing every redraw, that was most of the window's time.
+// labels, flat or standing. Qt's axes lay every label out as rich text
+// several times on each change of range; during a pass, with the range
+// growing every redraw, that was most of the window's time.
 class QtChartsChannelChart::RowAxisItem final : public QGraphicsItem {
  public:
   RowAxisItem(QtChartsChannelChart& owner, QGraphicsItem* parent, const QFont& font)
@@ -132,7 +134,7 @@ class QtChartsChannelChart::RowAxisItem final : public QGraphicsItem {
       labels_.push_back(std::move(placed));
     }
     // Stand the labels up when they would not fit side by side.
-    standing_ = static_cast<double>(labels_.size()) * (widest + 6) > viewWidth;
+    standing_ = static_cast<double>(labels_.size()) * (widest + kLabelSpacing) > viewWidth;
     band_ = std::ceil(kLabelPadding + (standing_ ? widest : lines * metrics_.lineSpacing()) + kLabelGap);
     Place();
   }
